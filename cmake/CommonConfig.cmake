@@ -1,5 +1,13 @@
 # One INTERFACE target carries the language standard, warnings and the text
 # encoding; every target of the project links it.
+# Rebuilds of the same sources, in any checkout or build folder, come from
+# ccache when it is installed. Paths are hashed relative to the source tree.
+find_program(ZORVANE_CCACHE ccache)
+if(ZORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1;${ZORVANE_CCACHE}")
+endif()
+
 add_library(zorvane_common INTERFACE)
 add_library(zorvane::common ALIAS zorvane_common)
 
