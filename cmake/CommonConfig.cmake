@@ -8,6 +8,14 @@ if(ZORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1;${ZORVANE_CCACHE}")
 endif()
 
+# What differs between systems lives in one file per system beside the shared
+# source: name_posix.cpp or name_win32.cpp, chosen through this variable.
+if(WIN32)
+  set(ZORVANE_SYSTEM win32)
+else()
+  set(ZORVANE_SYSTEM posix)
+endif()
+
 add_library(zorvane_common INTERFACE)
 add_library(zorvane::common ALIAS zorvane_common)
 
