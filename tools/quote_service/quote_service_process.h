@@ -4,10 +4,9 @@
 // benchmarks: started with the given options on an ephemeral port of
 // 127.0.0.1, ended when this object goes.
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace zorvane::tools {
 
@@ -24,7 +23,7 @@ public:
     std::string host() const;
 
 private:
-    pid_t pid_ = -1;
+    std::intptr_t process_ = -1; // the system's number or handle for it
     int port_ = 0;
 };
 
