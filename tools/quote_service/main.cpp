@@ -53,6 +53,11 @@ Options:
   --garbage          answer 200 with random bytes instead of quotes
   --cut              announce the whole body but close after half of it
   --huge             answer a body of 9 MiB, without a Content-Length
+  --silent           accept connections and read the requests, but never
+                     answer and never close them, like a service that hangs
+  SIGUSR1            switches silence on or off while it runs
+  --log-answers      after the port, print one line per request answered:
+                     "answered <milliseconds since the epoch> <request line>"
   --help             show this text
 
 Point Zorvane at it with ZORVANE_QUOTE_HOST=127.0.0.1:<port>.
@@ -67,7 +72,16 @@ struct Options {
     bool garbage = false;
     bool cut = false;
     bool huge = false;
+    bool silent = false;
+    bool log_answers = false;
 };
+
+// Switched by SIGUSR1.
+volatile std::sig_atomic_t silence_switched = 0;
+
+void switch_silence(int) {
+    silence_switched = !silence_switched;
+}
 
 struct Listing {
     const char* symbol;
@@ -127,6 +141,10 @@ int parse_options(int argc, char** argv, Options& options) {
             options.cut = true;
         } else if (arg == "--huge") {
             options.huge = true;
+        } else if (arg == "--silent") {
+            options.silent = true;
+        } else if (arg == "--log-answers") {
+            options.log_answers = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
@@ -284,10 +302,22 @@ std::string read_head(int connection) {
     return end == std::string::npos ? std::string() : request.substr(0, end + 2);
 }
 
+void log_answer(std::string_view request) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const std::string_view line = request.substr(0, request.find("\r\n"));
+    std::printf("answered %lld %.*s\n", ms, static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+}
+
 void answer(int connection, const Options& options, QuoteBook& book) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
+    }
+    if (options.log_answers) {
+        log_answer(request);
     }
     if (options.delay_ms > 0) {
         const timespec pause = {options.delay_ms / 1000, (options.delay_ms % 1000) * 1000000L};
@@ -352,6 +382,7 @@ int main(int argc, char** argv) {
         return stop < 0 ? 0 : stop;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, switch_silence);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -372,12 +403,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     QuoteBook book(options.seed);
+    std::vector<int> hung; // connections a silent service keeps open
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
             continue;
         }
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (options.silent != (silence_switched != 0)) {
+            read_head(connection);
+            hung.push_back(connection);
+            continue;
+        }
         answer(connection, options, book);
         ::shutdown(connection, SHUT_WR);
         ::close(connection);
