@@ -112,6 +112,57 @@ bool has_header(const std::vector<std::string>& lines, std::string_view name) {
     });
 }
 
+// WinInet's numbers for the failures below, beside error_timeout and
+// error_cannot_connect.
+constexpr std::uint32_t error_invalid_handle = 6;        // ERROR_INVALID_HANDLE
+constexpr std::uint32_t error_invalid_parameter = 87;    // ERROR_INVALID_PARAMETER
+constexpr std::uint32_t error_insufficient_buffer = 122; // ERROR_INSUFFICIENT_BUFFER
+constexpr std::uint32_t error_internal = 12004;          // ERROR_INTERNET_INTERNAL_ERROR
+constexpr std::uint32_t error_name_not_resolved = 12007; // ERROR_INTERNET_NAME_NOT_RESOLVED
+constexpr std::uint32_t error_incorrect_handle_state =
+    12019;                                                // ERROR_INTERNET_INCORRECT_HANDLE_STATE
+constexpr std::uint32_t error_connection_aborted = 12030; // ERROR_INTERNET_CONNECTION_ABORTED
+constexpr std::uint32_t error_connection_reset = 12031;   // ERROR_INTERNET_CONNECTION_RESET
+constexpr std::uint32_t error_invalid_ca = 12045;         // ERROR_INTERNET_INVALID_CA
+constexpr std::uint32_t error_header_not_found = 12150;   // ERROR_HTTP_HEADER_NOT_FOUND
+constexpr std::uint32_t error_invalid_server_response = 12152; // ERROR_HTTP_INVALID_SERVER_RESPONSE
+constexpr std::uint32_t error_redirect_failed = 12156;         // ERROR_HTTP_REDIRECT_FAILED
+constexpr std::uint32_t error_security_channel = 12157; // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
+
+// The WinInet number for a failed transfer.
+std::uint32_t error_number(CURLcode result) {
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return error_timeout;
+    case CURLE_COULDNT_CONNECT:
+        return error_cannot_connect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return error_name_not_resolved;
+    case CURLE_RECV_ERROR:
+        return error_connection_reset;
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return error_connection_aborted;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // no HTTP head at all
+    case CURLE_OUT_OF_MEMORY:        // also a head line over curl's 100 KB bound
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WRITE_ERROR: // the body ran over the bound
+    case CURLE_FILESIZE_EXCEEDED:
+        return error_invalid_server_response;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return error_redirect_failed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return error_invalid_ca;
+    case CURLE_SSL_CONNECT_ERROR:
+        return error_security_channel;
+    default:
+        return error_internal;
+    }
+}
+
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -165,6 +216,7 @@ struct Request final : CurlInternetClient::Object {
     std::string head;
     bool head_complete = false;
     std::size_t read_offset = 0;
+    std::uint32_t error = error_incorrect_handle_state; // of the exchange; 0 once it succeeded
 };
 
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -225,19 +277,26 @@ InternetHandle CurlInternetClient::open(std::string_view agent, AccessType acces
     session->agent = agent;
     session->access = access;
     session->proxy = proxy;
+    last_error_ = 0;
     return keep(std::move(session));
 }
 
 InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_view host,
                                            int port) {
     const Session* session = find<Session>(internet);
-    if (session == nullptr || !acceptable_host(host) || port < 0 || port > 65535) {
+    if (session == nullptr) {
+        last_error_ = error_invalid_handle;
+        return null_handle;
+    }
+    if (!acceptable_host(host) || port < 0 || port > 65535) {
+        last_error_ = error_invalid_parameter;
         return null_handle;
     }
     auto connection = std::make_unique<Connection>();
     connection->session = *session;
     connection->host = host;
     connection->port = port;
+    last_error_ = 0;
     return keep(std::move(connection));
 }
 
@@ -245,7 +304,12 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
                                                 std::string_view object_path,
                                                 std::string_view version, std::uint32_t flags) {
     const Connection* parent = find<Connection>(connection);
-    if (parent == nullptr || !acceptable_verb(verb)) {
+    if (parent == nullptr) {
+        last_error_ = error_invalid_handle;
+        return null_handle;
+    }
+    if (!acceptable_verb(verb)) {
+        last_error_ = error_invalid_parameter;
         return null_handle;
     }
     auto request = std::make_unique<Request>();
@@ -254,6 +318,7 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
     request->path = percent_encode_path(object_path);
     request->http_1_0 = version == "HTTP/1.0";
     request->flags = flags;
+    last_error_ = 0;
     return keep(std::move(request));
 }
 
@@ -261,8 +326,11 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
                                       const unsigned char* body, std::size_t body_length) {
     Request* request = find<Request>(handle);
     if (request == nullptr) {
+        last_error_ = error_invalid_handle;
         return false;
     }
+    request->error = error_internal;
+    last_error_ = error_internal;
     request->body.clear();
     request->head.clear();
     request->head_complete = false;
@@ -374,17 +442,27 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
         request->body.clear();
         request->head.clear();
         request->head_complete = false;
+        request->error = result != CURLE_OK ? error_number(result) : error_invalid_server_response;
+        last_error_ = request->error;
         return false;
     }
+    request->error = 0;
+    last_error_ = 0;
     return true;
 }
 
 std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffer,
                                      std::size_t capacity) {
     Request* request = find<Request>(handle);
-    if (request == nullptr || buffer == nullptr) {
+    if (request == nullptr) {
+        last_error_ = error_invalid_handle;
         return 0;
     }
+    if (buffer == nullptr) {
+        last_error_ = error_invalid_parameter;
+        return 0;
+    }
+    last_error_ = request->error;
     const std::size_t count = std::min(capacity, request->body.size() - request->read_offset);
     std::copy_n(request->body.data() + request->read_offset, count, buffer);
     request->read_offset += count;
@@ -394,14 +472,21 @@ std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffe
 bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
                                            std::size_t& length) {
     const Request* request = find<Request>(handle);
-    if (request == nullptr || !request->head_complete) {
+    if (request == nullptr) {
+        last_error_ = error_invalid_handle;
+        return false;
+    }
+    if (!request->head_complete) {
+        last_error_ = request->error != 0 ? request->error : error_header_not_found;
         return false;
     }
     const std::string& head = request->head;
     if (buffer == nullptr || head.size() + 1 > length) {
         length = head.size() + 1; // the room it needs, as the platform client reports it
+        last_error_ = error_insufficient_buffer;
         return false;
     }
+    last_error_ = 0;
     std::copy(head.begin(), head.end(), buffer);
     buffer[head.size()] = '\0';
     length = head.size();
@@ -409,7 +494,7 @@ bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
 }
 
 void CurlInternetClient::close(InternetHandle handle) {
-    objects_.erase(handle);
+    last_error_ = objects_.erase(handle) == 1 ? 0 : error_invalid_handle;
 }
 
 } // namespace zorvane::http
