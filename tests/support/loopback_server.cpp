@@ -36,6 +36,8 @@ int bind_loopback(int& port) {
     return fd;
 }
 
+} // namespace
+
 std::size_t content_length(std::string_view head) {
     std::string lower(head);
     for (char& c : lower) {
@@ -47,8 +49,6 @@ std::size_t content_length(std::string_view head) {
     }
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
-
-} // namespace
 
 std::string http_reply(std::string_view status, std::string_view body,
                        std::string_view header_lines) {
