@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 namespace zorvane::http {
 
@@ -117,7 +118,19 @@ struct ListDeleter {
 
 void initialise_curl_once() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // Debian's libcurl brings the SSH library along for scp and sftp,
+        // which this client never allows. Started by curl, it would set up
+        // its crypto library too: some 1.5 MB of resident memory for nothing.
+        // Started first without its crypto, it stays so when curl starts it.
+        using SshStart = int (*)(int);
+        constexpr int ssh_without_crypto = 0x0001; // LIBSSH2_INIT_NO_CRYPTO
+        if (const auto start_ssh =
+                reinterpret_cast<SshStart>(::dlsym(RTLD_DEFAULT, "libssh2_init"))) {
+            start_ssh(ssh_without_crypto);
+        }
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 } // namespace
