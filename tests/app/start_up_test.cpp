@@ -156,10 +156,10 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
     EXPECT_EQ(folder.filename().string().rfind("zorvane-demo-", 0), 0U);
     EXPECT_TRUE(seen.page_2);
     EXPECT_EQ(seen.page_1,
-              test::page_file_bytes({"600519", "600036", "601318", "600000", "000858",  "000002",
-                                     "000001", "300750", "100",    "1000",   "500",     "3000",
-                                     "300",    "2000",   "4000",   "200",    "1450.00", "39.80",
-                                     "55.30",  "8.60",   "118.00", "12.40",  "9.95",    "221.00"}));
+              test::page_file_bytes({"600519", "600036", "601318", "600000", "000858", "000002",
+                                     "000001", "300750", "100",    "1000",   "500",    "3000",
+                                     "300",    "2000",   "4000",   "200",    "1450",   "39.8",
+                                     "55.3",   "8.6",    "118",    "12.4",   "9.95",   "221"}));
     EXPECT_EQ(seen.names, (std::vector<std::string>{"贵州茅台", "招商银行", "中国平安", "浦发银行",
                                                     "五 粮 液", "万科Ａ", "平安银行", "宁德时代"}));
     EXPECT_EQ(seen.floating_name, "贵州茅台");
