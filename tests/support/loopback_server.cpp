@@ -22,6 +22,8 @@ Socket bind_loopback(int& port, int backlog) {
     return socket;
 }
 
+} // namespace
+
 std::size_t content_length(std::string_view head) {
     std::string lower(head);
     for (char& c : lower) {
@@ -33,8 +35,6 @@ std::size_t content_length(std::string_view head) {
     }
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
-
-} // namespace
 
 std::string http_reply(std::string_view status, std::string_view body,
                        std::string_view header_lines) {
