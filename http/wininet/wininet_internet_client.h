@@ -13,6 +13,9 @@
 //   WinInet's own ("host:port" for every scheme, "http=host:port" for one).
 // - Redirects, cookies and https certificate checks are WinInet's; the flags
 //   word is WinInet's. Replies never go into WinInet's disk cache.
+// - A head with a header line that WinInet may have cut short is not handed
+//   out (query_raw_headers() fails with ERROR_HTTP_INVALID_HEADER); the body
+//   is.
 // - Bytes of a path that cannot stand in a request line (blanks, control
 //   bytes, bytes of 0x80 and above) go out percent-encoded.
 // - A failed exchange (refused, dropped, cut short, not HTTP, timed out, body
@@ -79,6 +82,7 @@ private:
         // (ERROR_INTERNET_INCORRECT_HANDLE_STATE).
         std::uint32_t error = 12019;
         std::string head{};
+        bool head_cut = false; // WinInet may have cut a line of it
         std::string body{};
         std::size_t read_offset = 0;
     };

@@ -56,8 +56,8 @@ std::vector<ClientUnderTest> clients_under_test() {
                  {error_timeout, "WinInet follows a loop without a limit of its own, until the "
                                  "whole-exchange bound ends it"}},
                 {"300 KB header line",
-                 {0, "WinInet reads an over-long header line within its own memory bound and "
-                     "goes on"}},
+                 {0, "WinInet cuts an over-long header line and goes on; the client withholds "
+                     "that head, but the body arrives"}},
             },
     }};
 }
