@@ -3,8 +3,11 @@
 
 namespace zorvane::http {
 
-std::unique_ptr<InternetClient> make_platform_client() {
-    return std::make_unique<CurlInternetClient>();
+std::unique_ptr<InternetClient> make_platform_client(const ClientLimits& limits) {
+    return std::make_unique<CurlInternetClient>(
+        CurlLimits{.connect_timeout_ms = limits.connect_timeout_ms,
+                   .total_timeout_ms = limits.total_timeout_ms,
+                   .max_body_bytes = limits.max_body_bytes});
 }
 
 } // namespace zorvane::http

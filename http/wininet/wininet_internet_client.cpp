@@ -112,7 +112,7 @@ namespace {
 struct Exchange {
     HINTERNET request = nullptr;
     std::string verb;
-    WinInetLimits limits;
+    ClientLimits limits;
     Clock::time_point deadline;
     std::string headers;
     std::vector<unsigned char> body_out;
@@ -132,7 +132,7 @@ struct Exchange {
 std::uint32_t exchange_reply(Exchange& exchange, std::string& head, bool& head_cut,
                              std::string& body) {
     HINTERNET request = exchange.request;
-    const WinInetLimits& limits = exchange.limits;
+    const ClientLimits& limits = exchange.limits;
     const Clock::time_point deadline = exchange.deadline;
 
     // Connecting, sending and waiting for the head each get the whole bound
@@ -253,7 +253,7 @@ void perform(const std::shared_ptr<Exchange>& exchange) {
 
 } // namespace
 
-WinInetInternetClient::WinInetInternetClient(WinInetLimits limits)
+WinInetInternetClient::WinInetInternetClient(ClientLimits limits)
     : limits_(limits) {}
 
 WinInetInternetClient::~WinInetInternetClient() {

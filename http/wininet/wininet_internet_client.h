@@ -31,6 +31,7 @@
 // One client serves one thread at a time. Closing a handle closes the
 // handles opened under it too.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <cstddef>
@@ -39,22 +40,9 @@
 
 namespace zorvane::http {
 
-struct WinInetLimits {
-    // Every request blocks the window that made it, so a dead or black-holed
-    // server must not freeze it for long: the connection must stand within
-    // 2 s and the whole exchange end within 5 s. WinInet's own time-outs
-    // bound each operation; the whole-exchange bound is kept here by giving
-    // each operation only what remains of it.
-    long connect_timeout_ms = 2000;
-    long total_timeout_ms = 5000;
-    // A body over this many bytes makes the request fail (empty body) rather
-    // than let a broken or hostile server exhaust memory.
-    std::size_t max_body_bytes = 8 * 1024 * 1024;
-};
-
 class WinInetInternetClient final : public InternetClient {
 public:
-    explicit WinInetInternetClient(WinInetLimits limits = {});
+    explicit WinInetInternetClient(ClientLimits limits = {});
     ~WinInetInternetClient() override;
     WinInetInternetClient(const WinInetInternetClient&) = delete;
     WinInetInternetClient& operator=(const WinInetInternetClient&) = delete;
@@ -92,7 +80,7 @@ private:
     // Fails the request in hand with `error`; always false.
     bool fail(Entry& entry, std::uint32_t error);
 
-    WinInetLimits limits_;
+    ClientLimits limits_;
     std::map<InternetHandle, Entry> entries_;
     std::uint32_t last_error_ = 0;
 };

@@ -5,6 +5,7 @@
 // The cases live in client_contract.cpp; each system's test program links it
 // with a file that defines clients_under_test(), the clients of that system.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <cstddef>
@@ -20,13 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace zorvane::http {
-
-// The bounds a client is made with; the defaults are the program's.
-struct ClientLimits {
-    long connect_timeout_ms = 2000;
-    long total_timeout_ms = 5000;
-    std::size_t max_body_bytes = 8 * 1024 * 1024;
-};
 
 // One request as a client puts it on the wire, less the lines it adds itself.
 struct WireRequest {
