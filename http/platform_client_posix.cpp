@@ -4,10 +4,7 @@
 namespace zorvane::http {
 
 std::unique_ptr<InternetClient> make_platform_client(const ClientLimits& limits) {
-    return std::make_unique<CurlInternetClient>(
-        CurlLimits{.connect_timeout_ms = limits.connect_timeout_ms,
-                   .total_timeout_ms = limits.total_timeout_ms,
-                   .max_body_bytes = limits.max_body_bytes});
+    return std::make_unique<CurlInternetClient>(CurlLimits{limits});
 }
 
 } // namespace zorvane::http

@@ -24,10 +24,7 @@ std::vector<ClientUnderTest> clients_under_test() {
         .name = "Curl",
         .make =
             [](const ClientLimits& limits) {
-                return std::make_unique<CurlInternetClient>(
-                    CurlLimits{.connect_timeout_ms = limits.connect_timeout_ms,
-                               .total_timeout_ms = limits.total_timeout_ms,
-                               .max_body_bytes = limits.max_body_bytes});
+                return std::make_unique<CurlInternetClient>(CurlLimits{limits});
             },
         .head_on_the_wire =
             [](const WireRequest& request) {
