@@ -1,8 +1,6 @@
 // Zorvane: the Qt screen, the libcurl client and the machine's file system,
 // handed to the program's start-up.
 
-#include <cstdlib>
-
 #include "app/program.h"
 #include "core/local_file_system.h"
 #include "core/program_folder.h"
@@ -10,15 +8,6 @@
 #include "portfolio/page_files.h"
 #include "quotes/quote_exchange.h"
 #include "ui/qt/qt_window_layer.h"
-
-namespace {
-
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-} // namespace
 
 int main() {
     using namespace zorvane;
@@ -29,8 +18,7 @@ int main() {
     const core::Text beside = core::LocalFileSystem::executable_directory();
     const core::LocalFileSystem portable(beside);
     core::LocalFileSystem files(core::choose_program_directory(
-        beside, portfolio::page_folder_path(portable), environment("XDG_DATA_HOME"),
-        environment("HOME")));
+        beside, portfolio::page_folder_path(portable), core::per_user_folder()));
 
     http::CurlInternetClient client;
     const quotes::QuoteService quotes(client, quotes::quote_host_from_environment());
