@@ -25,19 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // The user's own pages: beside the program, or for an installed copy whose
 // folder cannot be written, in the user's data folder.
 int run_with_own_pages(const RunWindows& run_windows) {
     const core::Text beside = core::LocalFileSystem::executable_directory();
     const core::LocalFileSystem portable(beside);
-    core::LocalFileSystem files(
-        core::choose_program_directory(beside, portfolio::page_folder_path(portable),
-                                       environment("XDG_DATA_HOME"), environment("HOME")));
+    core::LocalFileSystem files(core::choose_program_directory(
+        beside, portfolio::page_folder_path(portable), core::per_user_folder()));
     return run_windows(files, quotes::quote_host_from_environment());
 }
 
