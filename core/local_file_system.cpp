@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,27 +133,36 @@ bool LocalFileSystem::create_folder(std::string_view path) {
 }
 
 ByteBuffer LocalFileSystem::read_file(std::string_view path) const {
+    ByteBuffer content;
+    const bool read = read_file_pieces(path, [&content](std::span<const unsigned char> piece) {
+        content.insert(content.end(), piece.begin(), piece.end());
+        return true;
+    });
+    return read ? content : ByteBuffer();
+}
+
+bool LocalFileSystem::read_file_pieces(std::string_view path, const PieceTaker& take) const {
     // Non-blocking, so that a named pipe in the file's place cannot hold the program.
     FileDescriptor fd(::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd.is_open() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return {};
+        return false;
     }
-    ByteBuffer content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    unsigned char chunk[65536];
+    std::vector<unsigned char> chunk(65536);
     for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
         if (got == 0) {
-            return content;
+            return true;
         }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return {};
+            return false;
         }
-        content.insert(content.end(), chunk, chunk + got);
+        if (!take(std::span(chunk.data(), static_cast<std::size_t>(got)))) {
+            return true;
+        }
     }
 }
 

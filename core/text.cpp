@@ -288,6 +288,57 @@ TextArray split_at(std::string_view text, std::string_view separator, std::optio
     return items;
 }
 
+PieceSplitter::PieceSplitter(char separator, int limit, int unkept)
+    : separator_(separator)
+    , limit_(limit > 0 ? static_cast<std::size_t>(limit) : 0)
+    , unkept_(unkept > 0 ? static_cast<std::size_t>(unkept) : 0)
+    , done_(limit <= 0) {}
+
+bool PieceSplitter::take(std::span<const unsigned char> piece) {
+    for (const unsigned char byte : piece) {
+        if (done_) {
+            break;
+        }
+        if (byte == 0) {
+            // The text ends at its first zero byte.
+            done_ = true;
+            break;
+        }
+        item_started_ = true;
+        const bool kept = items_.size() >= unkept_;
+        if (trail_byte_next_) {
+            // The second byte of a character, even when it is the separator.
+            trail_byte_next_ = false;
+        } else if (static_cast<char>(byte) == separator_) {
+            end_item();
+            continue;
+        } else {
+            trail_byte_next_ = is_lead_byte(byte);
+        }
+        if (kept) {
+            item_.push_back(static_cast<char>(byte));
+        }
+    }
+    return !done_;
+}
+
+void PieceSplitter::end_item() {
+    items_.push_back(std::move(item_));
+    item_.clear();
+    item_started_ = false;
+    done_ = items_.size() >= limit_;
+}
+
+TextArray PieceSplitter::finish() {
+    // What follows the last separator is an item when it holds a byte, a lone
+    // lead byte at the very end included.
+    if (items_.size() < limit_ && item_started_) {
+        end_item();
+    }
+    done_ = true;
+    return std::move(items_);
+}
+
 Text fold_full_width(std::string_view text) {
     Text result;
     result.reserve(text.size());
