@@ -295,28 +295,46 @@ PieceSplitter::PieceSplitter(char separator, int limit, int unkept)
     , done_(limit <= 0) {}
 
 bool PieceSplitter::take(std::span<const unsigned char> piece) {
-    for (const unsigned char byte : piece) {
-        if (done_) {
+    const unsigned char* bytes = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t i = 0;
+    while (i < size && !done_) {
+        // A run of bytes that neither end the text nor separate items; a lead
+        // byte takes the byte after it along, even when that is the separator.
+        std::size_t end = i;
+        if (trail_byte_next_ && bytes[end] != 0) {
+            trail_byte_next_ = false;
+            ++end;
+        }
+        while (end < size && bytes[end] != 0 && static_cast<char>(bytes[end]) != separator_) {
+            if (!is_lead_byte(bytes[end])) {
+                ++end;
+            } else if (end + 1 == size) {
+                trail_byte_next_ = true;
+                ++end;
+            } else if (bytes[end + 1] == 0) {
+                ++end;
+                break;
+            } else {
+                end += 2;
+            }
+        }
+        if (end > i) {
+            item_started_ = true;
+            if (items_.size() >= unkept_) {
+                item_.append(reinterpret_cast<const char*>(bytes + i), end - i);
+            }
+        }
+        i = end;
+        if (i == size) {
             break;
         }
-        if (byte == 0) {
+        if (bytes[i] == 0) {
             // The text ends at its first zero byte.
             done_ = true;
-            break;
-        }
-        item_started_ = true;
-        const bool kept = items_.size() >= unkept_;
-        if (trail_byte_next_) {
-            // The second byte of a character, even when it is the separator.
-            trail_byte_next_ = false;
-        } else if (static_cast<char>(byte) == separator_) {
-            end_item();
-            continue;
         } else {
-            trail_byte_next_ = is_lead_byte(byte);
-        }
-        if (kept) {
-            item_.push_back(static_cast<char>(byte));
+            end_item();
+            ++i;
         }
     }
     return !done_;

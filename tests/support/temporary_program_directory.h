@@ -36,13 +36,14 @@ inline std::string page_file_bytes(std::vector<std::string> fields) {
 inline void write_large_file(const std::filesystem::path& file, std::string_view head,
                              std::string_view filler, std::size_t size, std::string_view tail) {
     std::string block;
-    while (block.size() < 65536) {
+    while (!filler.empty() && block.size() < 65536) {
         block += filler;
     }
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << head;
-    for (std::size_t written = head.size(); written < size; written += block.size()) {
+    for (std::size_t written = head.size(); !block.empty() && written < size;
+         written += block.size()) {
         out << block;
     }
     out << tail;
