@@ -35,6 +35,11 @@ TextArray read_page_file(const core::FileSystem& files, std::string_view path);
 // The items of the page of that name, as read_page_file gives them.
 TextArray read_page_items(const core::FileSystem& files, std::string_view page_name);
 
+// The bytes of a page file holding the 24 fields in file order. A "|" inside a
+// field is left out, so that the file's layout always holds; every other byte
+// is kept.
+core::ByteBuffer page_file_content(const std::array<Text, 24>& fields);
+
 // Writes the grid to the file named by the page number box. A "|" inside a
 // field is left out, so that the file's layout always holds; every other byte
 // is written as typed. Gives false when nothing was written; never reports.
