@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 
 namespace zorvane::core::file_calls {
 
@@ -20,8 +22,14 @@ std::filesystem::path program_file();
 std::uint64_t current_process_id();
 bool process_is_running(std::uint64_t id);
 
-// The whole regular file; the empty buffer when it is missing,
-// unreadable or not a regular file.
+// Hands a regular file to `take` in pieces, in order, until the file ends or
+// `take` gives false. False when the file is missing, unreadable or not a
+// regular file, or reading failed part way.
+using PieceTaker = std::function<bool(std::span<const unsigned char>)>;
+bool read_regular_file_pieces(const std::filesystem::path& file, const PieceTaker& take);
+
+// The whole regular file; the empty buffer when it is missing, unreadable or
+// not a regular file. Shared by both systems.
 ByteBuffer read_regular_file(const std::filesystem::path& file);
 
 // A name for a new temporary file in folder that this process has not used

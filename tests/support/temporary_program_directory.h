@@ -29,6 +29,24 @@ inline std::string page_file_bytes(std::vector<std::string> fields) {
     return bytes;
 }
 
+// Writes head, then filler over and over until the file holds at least size
+// bytes, then tail. The file's folder is made when it is missing.
+inline void write_large_file(const std::filesystem::path& file, std::string_view head,
+                             std::string_view filler, std::size_t size, std::string_view tail) {
+    std::string block;
+    while (!filler.empty() && block.size() < 65536) {
+        block += filler;
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << head;
+    for (std::size_t written = head.size(); !block.empty() && written < size;
+         written += block.size()) {
+        out << block;
+    }
+    out << tail;
+}
+
 class TemporaryProgramDirectory {
 public:
     TemporaryProgramDirectory()
