@@ -3,6 +3,8 @@
 
 #include "app/program.h"
 #include "app/start_up.h"
+#include "core/clock.h"
+#include "http/back_off_client.h"
 #include "http/curl/curl_internet_client.h"
 #include "quotes/quote_exchange.h"
 #include "ui/qt/qt_window_layer.h"
@@ -13,7 +15,11 @@ int main(int argc, char** argv) {
     // answer without one.
     return app::start_up(argc, argv, [](core::FileSystem& files, const core::Text& quote_host) {
         ui::QtWindowLayer layer;
-        http::CurlInternetClient client;
+        // A service that has timed out is left alone for a while, so that a
+        // dead one does not hold the window up on every request.
+        http::CurlInternetClient curl;
+        const core::SteadyClock clock;
+        http::BackOffClient client(curl, clock);
         const quotes::QuoteService quotes(client, quote_host);
         app::Program program(layer, files, quotes);
         return program.run();

@@ -4,7 +4,7 @@
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
 #include "quotes/quote_exchange.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 
 #include <algorithm>
@@ -138,7 +138,7 @@ TEST(LocalQuoteService, LogsTheTargetOfEveryRequest) {
     const Row rows[] = {{"option", false}, {"environment", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const test::ProgramFolder folder;
+        const test::TemporaryProgramDirectory folder;
         const std::string log = folder.directory() + "/requests.log";
         std::vector<std::string> options;
         if (row.through_environment) {
@@ -170,7 +170,7 @@ TEST(LocalQuoteService, LogsTheTargetOfEveryRequest) {
 // The folder the service removes when its parent ends must be one the demo
 // made; any other is refused before the service starts, and stays.
 TEST(LocalQuoteService, CleansUpNoFolderButADemoFolder) {
-    const test::ProgramFolder folder;
+    const test::TemporaryProgramDirectory folder;
     const std::filesystem::path root = std::filesystem::path(folder.directory());
     const char* names[] = {"zorvane-demo-", "pages", "zorvane-demo-x/.."};
     for (const char* name : names) {

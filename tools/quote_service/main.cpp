@@ -64,6 +64,11 @@ Options:
                      it ends, even when it is killed
   --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
                      before ending; only a folder named zorvane-demo-*
+  --silent           accept connections and read the requests, but never
+                     answer and never close them, like a service that hangs
+  SIGUSR1            switches silence on or off while it runs
+  --log-answers      after the port, print one line per request answered:
+                     "answered <milliseconds since the epoch> <request line>"
   --help             show this text
 
 ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
@@ -85,7 +90,16 @@ struct Options {
     std::string request_log;
     bool watch_stdin = false;
     std::string clean_up;
+    bool silent = false;
+    bool log_answers = false;
 };
+
+// Switched by SIGUSR1.
+volatile std::sig_atomic_t silence_switched = 0;
+
+void switch_silence(int) {
+    silence_switched = !silence_switched;
+}
 
 struct Listing {
     const char* symbol;
@@ -160,6 +174,10 @@ int parse_options(int argc, char** argv, Options& options) {
             options.watch_stdin = true;
         } else if (arg == "--clean-up" && i + 1 < argc) {
             options.clean_up = argv[++i];
+        } else if (arg == "--silent") {
+            options.silent = true;
+        } else if (arg == "--log-answers") {
+            options.log_answers = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
@@ -342,12 +360,24 @@ void log_request(std::FILE* log, std::string_view request) {
     std::fflush(log);
 }
 
+void log_answer(std::string_view request) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const std::string_view line = request.substr(0, request.find("\r\n"));
+    std::printf("answered %lld %.*s\n", ms, static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+}
+
 void answer(int connection, const Options& options, QuoteBook& book, std::FILE* log) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
     }
     log_request(log, request);
+    if (options.log_answers) {
+        log_answer(request);
+    }
     if (options.delay_ms > 0) {
         const timespec pause = {options.delay_ms / 1000, (options.delay_ms % 1000) * 1000000L};
         ::nanosleep(&pause, nullptr);
@@ -442,6 +472,7 @@ int main(int argc, char** argv) {
     if (options.watch_stdin) {
         watch_stdin(options.clean_up);
     }
+    std::signal(SIGUSR1, switch_silence);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -462,12 +493,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     QuoteBook book(options.seed);
+    std::vector<int> hung; // connections a silent service keeps open
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
             continue;
         }
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (options.silent != (silence_switched != 0)) {
+            read_head(connection);
+            hung.push_back(connection);
+            continue;
+        }
         answer(connection, options, book, log);
         ::shutdown(connection, SHUT_WR);
         ::close(connection);

@@ -7,6 +7,7 @@
 
 #include "app/quote_service_child.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
