@@ -56,7 +56,10 @@ service_ends_within_a_second() {
   return 1
 }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 start_demo() {
+  started=$(now_ms)
   "$work/program/zorvane" --demo &
   program=$!
   desktop_pids+=($program)
@@ -117,6 +120,7 @@ profit_colours=(red green green red red green red green)
 start_demo
 wait_for all_codes_asked || fail "not every code of page 1 was asked: $(sort -u "$ZORVANE_QUOTE_REQUEST_LOG" | tr '\n' ' ')"
 wait_seconds names_coloured || fail "names and prices not shown: $(grid_colours)"
+echo "page 1's names and prices shown $(($(now_ms) - started)) ms after the start"
 grep -q '^/list=s_sh000001$' "$ZORVANE_QUOTE_REQUEST_LOG" || fail "the index strip asked nothing"
 sleep 1 # the floating window's first holding and a second of price moves
 # Both windows, with a margin of the desktop around them.
