@@ -43,7 +43,11 @@ export ZORVANE_QUOTE_REQUEST_LOG="$work/requests.log"
 visible_window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 demo_folders() { find "$TMPDIR" -maxdepth 1 -name 'zorvane-demo-*' | wc -l; }
 # The service that the program started: its only child.
-service_of() { pgrep -P "$1" zorvane-quote; }
+service_of() {
+  local pid
+  pid=$(cat /proc/[0-9]*/stat 2>/dev/null | awk -v parent="$1" '$4 == parent && $2 ~ /zorvane-quote/ {print $1; exit}')
+  [ -n "$pid" ] && echo "$pid"
+}
 
 # A process that has ended but is not yet reaped by whoever adopted it counts
 # as gone.
