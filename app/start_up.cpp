@@ -46,7 +46,7 @@ int run_demo(const std::vector<fs::path>& service_places, const RunWindows& run_
     if (service == service_places.end()) {
         std::string places;
         for (const fs::path& place : service_places) {
-            places += "  " + place.string() + "\n";
+            places += "  " + utf8_path(place) + "\n";
         }
         tell_user("zorvane: --demo needs the local quote service, " +
                       quote_service_file_name().string() + ", which is in none of these places:\n" +
@@ -60,9 +60,8 @@ int run_demo(const std::vector<fs::path>& service_places, const RunWindows& run_
         folder.emplace();
         // The service removes the demo folder itself when it ends after us:
         // a program that ends at once, or is killed, cannot do that any more.
-        const std::u8string path = folder->path().u8string();
         child.emplace(*service, std::vector<std::string>{"--watch-stdin", "--clean-up",
-                                                         std::string(path.begin(), path.end())});
+                                                         utf8_path(folder->path())});
     } catch (const std::exception& error) {
         tell_user(std::string("zorvane: the demo cannot start: ") + error.what() + "\n",
                   Channel::error);
