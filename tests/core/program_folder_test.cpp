@@ -74,5 +74,26 @@ TEST_F(ProgramFolderTest, AProgramFolderThatCannotHoldPagesGivesTheUserDataFolde
               dir);
 }
 
+// An installed copy in the system's folders never makes a page folder there,
+// even when it could, as it can when root runs it: its pages go to the user's
+// data folder. (Run by anyone else, this shows only the way to that folder.)
+TEST_F(ProgramFolderTest, AnInstalledCopyKeepsItsPagesInTheUserDataFolder) {
+    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/usr/lib/zorvane", "/bin"}) {
+        SCOPED_TRACE(installed);
+        const fs::path beside = fs::path(installed) / u8"Zorvane配置文件";
+        ASSERT_FALSE(fs::exists(beside)) << "left by an earlier run";
+        const Text dir = gbk(installed);
+
+        const Text chosen =
+            choose_program_directory(dir, page_folder(dir), gbk(root_ / "data"), "");
+
+        const bool made_beside = fs::exists(beside);
+        std::error_code ignored;
+        fs::remove(beside, ignored);
+        EXPECT_FALSE(made_beside);
+        EXPECT_EQ(chosen, gbk(root_ / "data" / "zorvane"));
+    }
+}
+
 } // namespace
 } // namespace zorvane::core
