@@ -2,6 +2,9 @@
 # Installs the Debian 12 packages that building, testing and running Zorvane need.
 # Idempotent: it asks apt only for packages that are missing, and updates the
 # package lists at most once per run. Needs root (or sudo) when anything is missing.
+#
+#   tools/install-deps.sh [package]    package: also what building and checking
+#                                      the Debian package needs
 set -euo pipefail
 
 packages=(
@@ -24,6 +27,13 @@ packages=(
   # a font with CJK glyphs
   fonts-wqy-microhei
 )
+if [ "${1:-}" = package ]; then
+  packages+=(
+    # dpkg-shlibdeps, the package's checker, and the checks of its desktop
+    # entry, metadata and manual page
+    dpkg-dev lintian desktop-file-utils appstream man-db
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
