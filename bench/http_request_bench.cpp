@@ -1,7 +1,9 @@
 // A quote GET through http_request and the libcurl client, against our local
 // quote service, alternating with a minimal raw-socket GET of the same URL in
 // the same run. Both pay for a new connection every time; the counters give
-// the median time of each and their ratio (goal: within 1.5).
+// the median time of each and their ratio (goal: within 1.3). A third GET, by
+// libcurl alone with one handle and its default settings, shows how much of
+// the ratio is libcurl's own (curl_floor_ratio).
 
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
@@ -9,11 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,6 +51,18 @@ std::string raw_get(int port, const std::string& path) {
     return reply;
 }
 
+// The same GET by libcurl alone, on a handle kept from call to call.
+bool bare_curl_get(CURL* easy, const std::string& url) {
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+    return curl_easy_perform(easy) == CURLE_OK;
+}
+
 double median_us(std::vector<double>& samples) {
     if (samples.empty()) {
         return 0;
@@ -69,23 +85,30 @@ void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
         state.SkipWithError("the local quote service does not answer");
         return;
     }
+    const std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     std::vector<double> routine;
     std::vector<double> raw;
+    std::vector<double> bare;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(zorvane::http::http_request(client, url));
         const Clock::time_point middle = Clock::now();
         benchmark::DoNotOptimize(raw_get(service.port(), path));
         const Clock::time_point end = Clock::now();
+        benchmark::DoNotOptimize(bare_curl_get(easy.get(), url));
+        const Clock::time_point after_bare = Clock::now();
         routine.push_back(micros(middle - start));
         raw.push_back(micros(end - middle));
+        bare.push_back(micros(after_bare - end));
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     const double routine_us = median_us(routine);
     const double raw_us = median_us(raw);
+    const double bare_us = median_us(bare);
     state.counters["http_request_us"] = routine_us;
     state.counters["raw_socket_us"] = raw_us;
     state.counters["ratio"] = raw_us > 0 ? routine_us / raw_us : 0;
+    state.counters["curl_floor_ratio"] = raw_us > 0 ? bare_us / raw_us : 0;
 }
 BENCHMARK(BM_QuoteGetAgainstRawSocket)
     ->UseManualTime()
