@@ -16,7 +16,8 @@ packages=(
   openssl
   # fuzzing and sanitizer runtimes for clang
   clang libclang-rt-14-dev
-  # http client: the GnuTLS flavour, since the window layer loads GnuTLS anyway
+  # http client: the GnuTLS flavour; the OpenSSL one loads GnuTLS as well (for
+  # RTMP) and starts OpenSSL, some 1.5 MB more resident memory
   libcurl4-gnutls-dev
   # real screen
   qt6-base-dev

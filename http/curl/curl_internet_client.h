@@ -26,6 +26,11 @@
 // - A failed exchange (refused, dropped, cut short, timed out, body over the
 //   bound) leaves neither body nor head: read() gives 0 at once and
 //   query_raw_headers() fails.
+// - last_error(): error_timeout when the connection did not stand within the
+//   connect time-out or the exchange did not end within the total one;
+//   error_cannot_connect when the connection was refused; otherwise the
+//   WinInet number that fits best (see curl_internet_client.cpp); read() and
+//   query_raw_headers() after a failed exchange repeat its number.
 //
 // One client serves one thread at a time. Handles stay valid until closed;
 // closing a parent does not invalidate its children.
@@ -69,6 +74,7 @@ public:
     std::size_t read(InternetHandle request, unsigned char* buffer, std::size_t capacity) override;
     bool query_raw_headers(InternetHandle request, char* buffer, std::size_t& length) override;
     void close(InternetHandle handle) override;
+    std::uint32_t last_error() const override { return last_error_; }
 
     // What stands behind a handle; defined beside the client.
     struct Object;
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<Curl> curl_;
     std::map<InternetHandle, std::unique_ptr<Object>> objects_;
     InternetHandle next_handle_ = 1;
+    std::uint32_t last_error_ = 0;
 };
 
 } // namespace zorvane::http
