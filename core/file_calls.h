@@ -46,6 +46,11 @@ bool replace_file(const std::filesystem::path& target, const ByteBuffer& content
 // Whether the program may create files in folder, an existing folder.
 bool folder_is_writable(const std::filesystem::path& folder);
 
+// Whether folder lies in the system's own software folders (/usr and the
+// like), which the package manager owns: nothing is created there, even by a
+// user who could (root).
+bool in_system_software_folder(const std::filesystem::path& folder);
+
 // Where a copy whose own folder cannot hold its pages keeps them: the user's
 // data folder of the system, with the program's folder name in it; the empty
 // path when the environment names none.
