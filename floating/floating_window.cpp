@@ -2,6 +2,7 @@
 
 #include "ui/window_ids.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -135,6 +136,7 @@ void FloatingWindow::advance_and_read() {
         rotation_index_ = first_code_item - 1;
     }
     rotation_index_ += 1;
+    assert(rotation_index_ >= first_code_item && rotation_index_ <= last_code_item);
 
     page_items_ = core::split_at(core::bytes_to_text(files_.read_file(page_file_path())), "|");
     if (!page_items_.empty()) {

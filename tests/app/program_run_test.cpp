@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "core/local_file_system.h"
 #include "http/curl/curl_internet_client.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
@@ -28,7 +28,7 @@ protected:
         return ui::text_property(layer_, control, ui::Property::label_text);
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     tools::QuoteServiceProcess service_;
     http::CurlInternetClient client_;
