@@ -49,8 +49,9 @@ void floating_window_toggled(ui::WindowLayer& layer, core::FileSystem& files) {
 
 void main_window_closing(ui::WindowLayer& layer, core::FileSystem& files) {
     portfolio::save_page(layer, files);
-    const int answer = layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
-    if (answer == ui::answer_no) {
+    const ui::MessageAnswer answer =
+        layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
+    if (answer == ui::MessageAnswer::no) {
         remove_tray_icon(layer);
         layer.end_program(0);
     }

@@ -129,7 +129,7 @@ ui::WindowDefinition main_window_description() {
     window.centred_at_creation = true;
     window.border = ui::Border::fixed;
     window.system_menu = true;
-    window.minimize_box = true;
+    window.minimise_box = true;
     window.maximize_box = false;
     window.in_taskbar = true;
     window.always_on_top = false;

@@ -33,7 +33,7 @@ ui::WindowDefinition Program::main_window_definition() {
     window.on_created = [this] { main_window_created(layer_, files_); };
     window.on_moved = [this] { main_window_minimised(layer_); };
     window.on_will_be_destroyed = [this] { main_window_closing(layer_, files_); };
-    window.on_tray_event = [this](int code) { tray_icon_event(layer_, code); };
+    window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
     namespace name = ui::main_control;
     bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, files_); };
     bind(name::tray_open_item).on_selected = [this] { tray_open_selected(layer_); };

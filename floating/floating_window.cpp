@@ -68,7 +68,7 @@ ui::WindowDefinition FloatingWindow::definition() {
     window.centred_at_creation = false;
     window.border = ui::Border::none;
     window.system_menu = false;
-    window.minimize_box = false;
+    window.minimise_box = false;
     window.maximize_box = false;
     window.in_taskbar = false;
     window.always_on_top = true;

@@ -34,11 +34,10 @@ TextArray read_page_items(const core::FileSystem& files, std::string_view page_n
     return core::split_at(core::bytes_to_text(content), field_separator);
 }
 
-bool save_page(ui::WindowLayer& layer, core::FileSystem& files) {
+core::ByteBuffer page_file_content(const std::array<Text, 24>& fields) {
     core::ByteBuffer content =
         core::join_buffers({core::text_to_bytes("\r\n"), core::text_to_bytes(field_separator)});
-    for (const Text& box : ui::page_field_boxes()) {
-        const Text field = ui::text_property(layer, main_control(box), ui::Property::edit_text);
+    for (const Text& field : fields) {
         // A pasted "|" would shift every later field when the page is loaded
         // again, so it is left out. replace_text steps by character, like the
         // split on loading, so a GBK trail byte of 0x7C stays.
@@ -46,7 +45,17 @@ bool save_page(ui::WindowLayer& layer, core::FileSystem& files) {
             {content, core::text_to_bytes(core::replace_text(field, field_separator)),
              core::text_to_bytes(field_separator)});
     }
-    return files.write_file(page_file_path(files, current_page_name(layer)), content);
+    return content;
+}
+
+bool save_page(ui::WindowLayer& layer, core::FileSystem& files) {
+    std::array<Text, 24> fields;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        fields[k] =
+            ui::text_property(layer, main_control(ui::page_field_boxes()[k]), ui::Property::edit_text);
+    }
+    return files.write_file(page_file_path(files, current_page_name(layer)),
+                            page_file_content(fields));
 }
 
 void load_page(ui::WindowLayer& layer, const core::FileSystem& files) {

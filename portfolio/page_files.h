@@ -27,6 +27,11 @@ Text page_file_path(const core::FileSystem& files, std::string_view page_name);
 // empty or unreadable file gives no items.
 TextArray read_page_items(const core::FileSystem& files, std::string_view page_name);
 
+// The bytes of a page file holding the 24 fields in file order. A "|" inside a
+// field is left out, so that the file's layout always holds; every other byte
+// is kept.
+core::ByteBuffer page_file_content(const std::array<Text, 24>& fields);
+
 // Writes the grid to the file named by the page number box. A "|" inside a
 // field is left out, so that the file's layout always holds; every other byte
 // is written as typed. Gives false when nothing was written; never reports.

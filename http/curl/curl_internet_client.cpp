@@ -1,5 +1,7 @@
 #include "http/curl/curl_internet_client.h"
 
+#include "http/request_line.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
+#include <dlfcn.h>
 
 namespace zorvane::http {
 
@@ -18,49 +20,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
-}
-
-bool is_control_or_blank(unsigned char c) {
-    return c <= 0x20 || c >= 0x7F;
-}
-
-// A non-empty text without blanks, control bytes, bytes of 0x80 and above or
-// any byte of `forbidden`.
-bool plain_token(std::string_view text, std::string_view forbidden) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [&](char c) {
-        return is_control_or_blank(static_cast<unsigned char>(c)) ||
-               forbidden.find(c) != std::string_view::npos;
-    });
-}
-
-// A host name or address as it may stand in a URL; anything else could change
-// the meaning of the URL that is put together from it.
-bool acceptable_host(std::string_view host) {
-    return plain_token(host, "/?#@\\");
-}
-
-// A method name is an HTTP token.
-bool acceptable_verb(std::string_view verb) {
-    return plain_token(verb, "()<>@,;:\\\"/[]?={}");
-}
-
-std::string percent_encode_path(std::string_view path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    if (path.empty() || path.front() != '/') {
-        encoded += '/';
-    }
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (is_control_or_blank(byte)) {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
 }
 
 // The proxy for `scheme` out of a list such as "host:port" or
@@ -163,9 +122,6 @@ std::uint32_t error_number(CURLcode result) {
     }
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -173,18 +129,50 @@ struct ListDeleter {
 void initialise_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Nothing shows OpenSSL's error texts; left unloaded, their tables
-        // save some 0.7 MB. Everything else OpenSSL sets up as curl asks.
-        const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-        if (curl->ssl_version && std::string_view(curl->ssl_version).starts_with("OpenSSL")) {
-            OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
-                             nullptr);
+        // Debian's libcurl brings the SSH library along for scp and sftp,
+        // which this client never allows. Started by curl, it would set up
+        // its crypto library too: some 1.5 MB of resident memory for nothing.
+        // Started first without its crypto, it stays so when curl starts it.
+        using SshStart = int (*)(int);
+        constexpr int ssh_without_crypto = 0x0001; // LIBSSH2_INIT_NO_CRYPTO
+        if (const auto start_ssh =
+                reinterpret_cast<SshStart>(::dlsym(RTLD_DEFAULT, "libssh2_init"))) {
+            start_ssh(ssh_without_crypto);
         }
         curl_global_init(CURL_GLOBAL_DEFAULT);
     });
 }
 
 } // namespace
+
+// One easy handle serves every request of the client in turn, reset before
+// each: setting up a new one for every call costs more than the exchange with
+// a nearby server. Resolved host names are kept in a cache that the requests
+// share, for as long as CurlLimits allow. Nothing else passes from one
+// request to the next: each opens its own connection and closes it, and the
+// cookies a reply set are dropped once its request is over.
+struct CurlInternetClient::Curl {
+    CURLSH* share = nullptr;
+    CURL* easy = nullptr;
+
+    Curl() {
+        share = curl_share_init();
+        if (share != nullptr) {
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        easy = curl_easy_init();
+    }
+    ~Curl() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        if (share != nullptr) {
+            curl_share_cleanup(share);
+        }
+    }
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+};
 
 struct CurlInternetClient::Object {
     virtual ~Object() = default;
@@ -255,6 +243,7 @@ std::size_t take_head_line(char* data, std::size_t size, std::size_t count, void
 CurlInternetClient::CurlInternetClient(CurlLimits limits)
     : limits_(limits) {
     initialise_curl_once();
+    curl_ = std::make_unique<Curl>();
 }
 
 CurlInternetClient::~CurlInternetClient() = default;
@@ -337,11 +326,11 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     request->read_offset = 0;
     request->max_body_bytes = limits_.max_body_bytes;
 
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) {
+    CURL* const e = curl_->easy;
+    if (e == nullptr) {
         return false;
     }
-    CURL* const e = easy.get();
+    curl_easy_reset(e); // nothing of the last request's settings stays
     const Connection& connection = request->connection;
     const Session& session = connection.session;
     const bool secure = (request->flags & flag_secure) != 0;
@@ -361,6 +350,15 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
                      request->http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    // A connection of its own for every request, closed once it is over; only
+    // the names resolved stay, for the time the limits allow.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (curl_->share != nullptr) {
+        curl_easy_setopt(e, CURLOPT_SHARE, curl_->share);
+    }
+    curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, limits_.name_cache_seconds);
 
     // Every request blocks the window that made it: the connection must stand
     // within the connect time-out (2 s by default) and the whole exchange end
@@ -438,6 +436,10 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     curl_easy_setopt(e, CURLOPT_HEADERDATA, request);
 
     const CURLcode result = curl_easy_perform(e);
+    // The reset before the next request keeps the handle's cookie store,
+    // which would go on gathering and sending cookies even for a request that
+    // wants none. The store belonged to this request alone: throw it away.
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, nullptr);
     if (result != CURLE_OK || !request->head_complete) {
         request->body.clear();
         request->head.clear();

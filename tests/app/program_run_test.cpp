@@ -43,7 +43,7 @@ TEST_F(ProgramRunTest, EndsWithTheLastWindowAfterYesAndTheFloatingWindowsClose) 
     std::string slot_name;
     layer_.at(1500, [this, &slot_name] {
         slot_name = label(slot_1_name);
-        layer_.answer_next_message(ui::answer_yes, 2000);
+        layer_.answer_next_message(ui::MessageAnswer::yes, 2000);
         layer_.close(ui::main_window_id);
     });
     // Slot 3 comes round on the third turn, six seconds after start-up.

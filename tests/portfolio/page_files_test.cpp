@@ -267,7 +267,7 @@ TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
         SCOPED_TRACE(folder ? "with the page folder" : "without the page folder");
         MainScreen main(app::main_window_description(), folder);
         main.set_text("代码1", "600000");
-        main.screen.answer_next_message(ui::answer_ok);
+        main.screen.answer_next_message(ui::MessageAnswer::ok);
         save_page_clicked(main.screen, main.files);
 
         ASSERT_EQ(main.screen.messages().size(), 1u);

@@ -70,6 +70,8 @@ void close_in_order(int connection) {
     ::close(connection);
 }
 
+} // namespace
+
 std::size_t content_length(std::string_view head) {
     std::string lower(head);
     for (char& c : lower) {
@@ -81,8 +83,6 @@ std::size_t content_length(std::string_view head) {
     }
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
-
-} // namespace
 
 std::string http_reply(std::string_view status, std::string_view body,
                        std::string_view header_lines) {

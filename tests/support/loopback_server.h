@@ -41,6 +41,10 @@ struct ScriptedReply {
     Ending ending = Ending::close;
 };
 
+// The Content-Length a request head names (its lines, the last one ended by
+// "\r\n"), 0 when it names none.
+std::size_t content_length(std::string_view head);
+
 // "HTTP/1.1 <status>", the given header lines (each ended by "\r\n"), a
 // Content-Length for the body and "Connection: close", then the body.
 std::string http_reply(std::string_view status, std::string_view body,

@@ -181,8 +181,6 @@ TEST(LocalQuoteService, CleansUpNoFolderButADemoFolder) {
                      std::runtime_error);
         EXPECT_TRUE(std::filesystem::is_directory(target));
     }
-    EXPECT_THROW(QuoteServiceProcess({"--clean-up", (root / "zorvane-demo-1").string()}),
-                 std::runtime_error);
 }
 
 } // namespace

@@ -57,10 +57,6 @@ Options:
   --garbage          answer 200 with random bytes instead of quotes
   --cut              announce the whole body but close after half of it
   --huge             answer a body of 9 MiB, without a Content-Length
-  --silent           accept connections and read the requests, but never
-                     answer and never close them, like a service that hangs;
-                     such requests are not logged
-  SIGUSR1            switches silence on or off while it runs
   --request-log FILE append the target of every request to FILE, one line
                      each (/list=s_sh600000), as soon as it has been read
   --watch-stdin      end as soon as standard input ends: a parent that keeps
@@ -68,6 +64,10 @@ Options:
                      it ends, even when it is killed
   --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
                      before ending; only a folder named zorvane-demo-*
+  --silent           accept connections and read the requests, but never
+                     answer and never close them, like a service that hangs;
+                     such requests are not logged
+  SIGUSR1            switches silence on or off while it runs
   --help             show this text
 
 ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
@@ -86,10 +86,10 @@ struct Options {
     bool garbage = false;
     bool cut = false;
     bool huge = false;
-    bool silent = false;
     std::string request_log;
     bool watch_stdin = false;
     std::string clean_up;
+    bool silent = false;
 };
 
 // Switched by SIGUSR1.
@@ -166,14 +166,14 @@ int parse_options(int argc, char** argv, Options& options) {
             options.cut = true;
         } else if (arg == "--huge") {
             options.huge = true;
-        } else if (arg == "--silent") {
-            options.silent = true;
         } else if (arg == "--request-log" && i + 1 < argc) {
             options.request_log = argv[++i];
         } else if (arg == "--watch-stdin") {
             options.watch_stdin = true;
         } else if (arg == "--clean-up" && i + 1 < argc) {
             options.clean_up = argv[++i];
+        } else if (arg == "--silent") {
+            options.silent = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
@@ -441,7 +441,6 @@ int main(int argc, char** argv) {
         return stop < 0 ? 0 : stop;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGUSR1, switch_silence);
     if (options.request_log.empty()) {
         if (const char* path = std::getenv("ZORVANE_QUOTE_REQUEST_LOG"); path && *path) {
             options.request_log = path;
@@ -457,6 +456,7 @@ int main(int argc, char** argv) {
     if (options.watch_stdin) {
         watch_stdin(options.clean_up);
     }
+    std::signal(SIGUSR1, switch_silence);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;

@@ -3,6 +3,7 @@
 
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "keep_alive_server.h"
 #include "support/loopback_server.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace {
 
 using test::Ending;
 using test::http_reply;
+using test::KeepAliveServer;
 using test::LoopbackServer;
 using test::RefusingPort;
 using test::ScriptedReply;
@@ -201,6 +203,40 @@ TEST(CurlOnTheWire, CookiesAreGatheredFromTheHead) {
     http_request(client, server.url("/"), {.returned_cookies = &cookies});
 
     EXPECT_EQ(cookies, "a=1; b=2");
+}
+
+// The client keeps one curl handle for all its requests. Against a server
+// that would keep a connection open for more, every request must still come
+// on a connection of its own, and nothing of one request (its cookies, its
+// header lines, its verb or body) may reach the next.
+TEST(CurlOnTheWire, EachRequestIsOnItsOwnWithAReusedHandle) {
+    KeepAliveServer server("ok", {"Set-Cookie: seen=1; path=/\r\n", ""});
+    CurlInternetClient client;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/q";
+
+    EXPECT_EQ(text_of(http_request(client, url, {.extra_headers = "X-Once: 1"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url, {.method = 1, .post_text = "a=1"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url)), "ok");
+    EXPECT_EQ(text_of(http_request(client, url, {.cookies = "mine=2"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url)), "ok");
+
+    const std::vector<KeepAliveServer::Seen> seen = server.seen();
+    ASSERT_EQ(seen.size(), 5U);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE("request " + std::to_string(i + 1));
+        EXPECT_EQ(seen[i].connection, static_cast<int>(i));
+        EXPECT_EQ(seen[i].request.find("seen=1"), std::string::npos);
+        if (i != 0) {
+            EXPECT_EQ(seen[i].request.find("X-Once"), std::string::npos);
+        }
+        if (i != 1) {
+            EXPECT_EQ(seen[i].request.rfind("GET /q HTTP/1.1\r\n", 0), 0U);
+            EXPECT_EQ(seen[i].request.find("Content-Length"), std::string::npos);
+        }
+    }
+    EXPECT_NE(seen[0].request.find("\r\nX-Once: 1\r\n"), std::string::npos);
+    EXPECT_EQ(seen[1].request.rfind("POST /q HTTP/1.1\r\n", 0), 0U);
+    EXPECT_NE(seen[3].request.find("\r\nCookie: mine=2\r\n"), std::string::npos);
 }
 
 // The client's own calls for one GET of `url`'s host and port; gives
