@@ -10,7 +10,7 @@
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
 #include "quotes/quote_exchange.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
@@ -144,7 +144,7 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
                 seen.floating_name =
                     ui::text_property(layer, floating_name, ui::Property::label_text);
                 seen.page_1 = read_file(pages / "1.ini");
-                layer.answer_next_message(ui::answer_no);
+                layer.answer_next_message(ui::MessageAnswer::no);
                 layer.close(ui::main_window_id);
             });
             return program.run();
