@@ -13,8 +13,8 @@ packages=(
   openssl
   # fuzzing and sanitizer runtimes for clang
   clang libclang-rt-14-dev
-  # http client
-  libcurl4-openssl-dev libssl-dev
+  # http client: the GnuTLS flavour, since the window layer loads GnuTLS anyway
+  libcurl4-gnutls-dev
   # real screen
   qt6-base-dev
   # end-to-end tests under a virtual screen, with a notification area

@@ -1,6 +1,6 @@
 #include "core/local_file_system.h"
 #include "floating/floating_window.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
@@ -48,7 +48,7 @@ protected:
         return symbols;
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};

@@ -1,5 +1,6 @@
 #include "portfolio/page_files.h"
 #include "support/main_screen.h"
+#include "ui/main_window_controls.h"
 
 #include <string>
 #include <vector>
@@ -34,20 +35,20 @@ std::vector<std::string> sample_fields() {
 
 void fill_boxes(MainScreen& main, const std::vector<std::string>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        main.set_text(page_field_boxes()[k], fields[k]);
+        main.set_text(ui::page_field_boxes()[k], fields[k]);
     }
 }
 
 std::vector<std::string> box_texts(const MainScreen& main) {
     std::vector<std::string> texts;
-    for (const Text& box : page_field_boxes()) {
+    for (const Text& box : ui::page_field_boxes()) {
         texts.push_back(main.text(box));
     }
     return texts;
 }
 
 TEST(PageFieldBoxes, AreCodesThenSharesThenCosts) {
-    const auto& boxes = page_field_boxes();
+    const auto& boxes = ui::page_field_boxes();
     EXPECT_EQ(boxes[0], "代码1");
     EXPECT_EQ(boxes[7], "代码8");
     EXPECT_EQ(boxes[8], "股票数量1");
@@ -266,7 +267,7 @@ TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
         SCOPED_TRACE(folder ? "with the page folder" : "without the page folder");
         MainScreen main(app::main_window_description(), folder);
         main.set_text("代码1", "600000");
-        main.screen.answer_next_message(ui::answer_ok);
+        main.screen.answer_next_message(ui::MessageAnswer::ok);
         save_page_clicked(main.screen, main.files);
 
         ASSERT_EQ(main.screen.messages().size(), 1u);

@@ -36,6 +36,42 @@ int bind_loopback(int& port) {
     return fd;
 }
 
+// Sends every byte; false when the client has gone.
+bool send_all(int connection, std::string_view bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Waits up to `ms` for a byte on `wake`; true when it came (the server is to
+// stop).
+bool woken_within(int wake, int ms) {
+    pollfd fd{wake, POLLIN, 0};
+    return ::poll(&fd, 1, ms) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+// Closes the connection so that the client sees it reset: an RST instead of
+// a FIN.
+void close_with_reset(int connection) {
+    const linger abort_at_once{1, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort_at_once, sizeof abort_at_once);
+    ::close(connection);
+}
+
+void close_in_order(int connection) {
+    ::shutdown(connection, SHUT_WR);
+    ::close(connection);
+}
+
+} // namespace
+
 std::size_t content_length(std::string_view head) {
     std::string lower(head);
     for (char& c : lower) {
@@ -47,8 +83,6 @@ std::size_t content_length(std::string_view head) {
     }
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
-
-} // namespace
 
 std::string http_reply(std::string_view status, std::string_view body,
                        std::string_view header_lines) {
@@ -148,21 +182,40 @@ void LoopbackServer::serve() {
             held.push_back(connection);
             continue;
         }
-        std::size_t sent = 0;
-        while (sent < reply.bytes.size()) {
-            const ssize_t n = ::send(connection, reply.bytes.data() + sent,
-                                     reply.bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) {
-                break;
-            }
-            sent += static_cast<std::size_t>(n);
+        if (!send_reply(connection, reply)) {
+            ::close(connection);
+            break;
         }
-        ::shutdown(connection, SHUT_WR);
-        ::close(connection);
+        switch (reply.ending) {
+        case Ending::close:
+            close_in_order(connection);
+            break;
+        case Ending::reset:
+            close_with_reset(connection);
+            break;
+        case Ending::hold:
+            held.push_back(connection);
+            break;
+        }
     }
     for (const int connection : held) {
         ::close(connection);
     }
+}
+
+bool LoopbackServer::send_reply(int connection, const ScriptedReply& reply) const {
+    if (!send_all(connection, reply.bytes)) {
+        return true; // the client has gone; nothing more to send
+    }
+    for (const char byte : reply.drip) {
+        if (woken_within(wake_[0], reply.drip_ms)) {
+            return false;
+        }
+        if (!send_all(connection, std::string_view(&byte, 1))) {
+            return true;
+        }
+    }
+    return true;
 }
 
 RefusingPort::RefusingPort()

@@ -2,6 +2,7 @@
 // 127.0.0.1, for tests, benchmarks and an offline demo. It answers
 // GET /list=s_<symbol>[,s_<symbol>...] in the public service's shape and
 // encoding (GBK), one request per connection, and can be told to misbehave.
+// Started by Zorvane's demo, it ends together with Zorvane.
 
 #include <cerrno>
 #include <csignal>
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -37,8 +40,9 @@ it does not list gets an empty value: var hq_str_s_sz123456="";
 Several symbols may be asked at once: /list=s_sh600000,s_sz000001.
 Each connection carries one request and is closed after the reply.
 
-Listed: sh600000 sh600036 sh600519 sh601318 sz000001 sz000002 sz000858
-        sz300750, and the indices sh000001 sz399001 sz399006.
+Listed: sh600000 sh600036 sh600519 sh601318 sh601398 sh601857 sh600276
+        sz000001 sz000002 sz000858 sz300750 sz002594, and the indices
+        sh000001 sz399001 sz399006.
 
 Options:
   --port N           listen on port N (default 0: any free port); the port
@@ -53,9 +57,25 @@ Options:
   --garbage          answer 200 with random bytes instead of quotes
   --cut              announce the whole body but close after half of it
   --huge             answer a body of 9 MiB, without a Content-Length
+  --request-log FILE append the target of every request to FILE, one line
+                     each (/list=s_sh600000), as soon as it has been read
+  --watch-stdin      end as soon as standard input ends: a parent that keeps
+                     the other end of a pipe takes the service along however
+                     it ends, even when it is killed
+  --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
+                     before ending; only a folder named zorvane-demo-*
+  --silent           accept connections and read the requests, but never
+                     answer and never close them, like a service that hangs
+  SIGUSR1            switches silence on or off while it runs
+  --log-answers      after the port, print one line per request answered:
+                     "answered <milliseconds since the epoch> <request line>"
   --help             show this text
 
-Point Zorvane at it with ZORVANE_QUOTE_HOST=127.0.0.1:<port>.
+ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
+does, also for a service that another program started.
+
+Point Zorvane at it with ZORVANE_QUOTE_HOST=127.0.0.1:<port>; zorvane --demo
+starts it that way by itself.
 )";
 
 struct Options {
@@ -67,7 +87,19 @@ struct Options {
     bool garbage = false;
     bool cut = false;
     bool huge = false;
+    std::string request_log;
+    bool watch_stdin = false;
+    std::string clean_up;
+    bool silent = false;
+    bool log_answers = false;
 };
+
+// Switched by SIGUSR1.
+volatile std::sig_atomic_t silence_switched = 0;
+
+void switch_silence(int) {
+    silence_switched = !silence_switched;
+}
 
 struct Listing {
     const char* symbol;
@@ -84,6 +116,8 @@ std::vector<Listing> listings() {
         {"sh600519", "贵州茅台", 168800, 100},     {"sh601318", "中国平安", 4876, 100},
         {"sz000001", "平安银行", 1135, 100},       {"sz000002", "万科Ａ", 987, 100},
         {"sz000858", "五 粮 液", 14250, 100},      {"sz300750", "宁德时代", 19860, 100},
+        {"sh601398", "工商银行", 512, 100},        {"sh601857", "中国石油", 785, 100},
+        {"sh600276", "恒瑞医药", 4560, 100},       {"sz002594", "比亚迪", 26200, 100},
         {"sh000001", "上证指数", 30946680, 10000}, {"sz399001", "深证成指", 101052300, 10000},
         {"sz399006", "创业板指", 20124500, 10000},
     };
@@ -98,6 +132,13 @@ bool parse_count(const char* text, long maximum, long& value) {
     }
     value = parsed;
     return true;
+}
+
+// The folder --clean-up may remove: one that Zorvane's demo made for itself,
+// so that a slip of the command line cannot take anything else.
+bool demo_folder(const std::string& path) {
+    const std::string name = std::filesystem::path(path).lexically_normal().filename().string();
+    return name.rfind("zorvane-demo-", 0) == 0 && name.size() > 13;
 }
 
 // Returns 0 to go on, otherwise the exit code.
@@ -127,10 +168,31 @@ int parse_options(int argc, char** argv, Options& options) {
             options.cut = true;
         } else if (arg == "--huge") {
             options.huge = true;
+        } else if (arg == "--request-log" && i + 1 < argc) {
+            options.request_log = argv[++i];
+        } else if (arg == "--watch-stdin") {
+            options.watch_stdin = true;
+        } else if (arg == "--clean-up" && i + 1 < argc) {
+            options.clean_up = argv[++i];
+        } else if (arg == "--silent") {
+            options.silent = true;
+        } else if (arg == "--log-answers") {
+            options.log_answers = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
         }
+    }
+    if (!options.clean_up.empty() && !demo_folder(options.clean_up)) {
+        std::fprintf(stderr,
+                     "zorvane-quote-service: --clean-up removes only a folder named "
+                     "zorvane-demo-*, not '%s'\n",
+                     options.clean_up.c_str());
+        return 2;
+    }
+    if (!options.clean_up.empty() && !options.watch_stdin) {
+        std::fprintf(stderr, "zorvane-quote-service: --clean-up needs --watch-stdin\n");
+        return 2;
     }
     return 0;
 }
@@ -284,10 +346,37 @@ std::string read_head(int connection) {
     return end == std::string::npos ? std::string() : request.substr(0, end + 2);
 }
 
-void answer(int connection, const Options& options, QuoteBook& book) {
+// Appends the request line's target to the log, flushed at once, so that a
+// reader sees every request that has been answered or is being answered.
+void log_request(std::FILE* log, std::string_view request) {
+    if (log == nullptr) {
+        return;
+    }
+    // "GET <target> HTTP/1.1"
+    std::string_view target = request.substr(0, request.find("\r\n"));
+    target.remove_prefix(std::min(target.find(' ') + 1, target.size()));
+    target = target.substr(0, target.find(' '));
+    std::fprintf(log, "%.*s\n", static_cast<int>(target.size()), target.data());
+    std::fflush(log);
+}
+
+void log_answer(std::string_view request) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const std::string_view line = request.substr(0, request.find("\r\n"));
+    std::printf("answered %lld %.*s\n", ms, static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+}
+
+void answer(int connection, const Options& options, QuoteBook& book, std::FILE* log) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
+    }
+    log_request(log, request);
+    if (options.log_answers) {
+        log_answer(request);
     }
     if (options.delay_ms > 0) {
         const timespec pause = {options.delay_ms / 1000, (options.delay_ms % 1000) * 1000000L};
@@ -344,6 +433,22 @@ void answer(int connection, const Options& options, QuoteBook& book) {
     send_all(connection, whole_reply("200 OK", quote_type, body));
 }
 
+// Reads standard input to its end on a thread of its own, then removes the
+// clean-up folder and ends the process, whatever the main loop is doing. A
+// parent that holds the pipe's writing end closes it by ending in any way.
+void watch_stdin(std::string clean_up) {
+    std::thread([clean_up = std::move(clean_up)] {
+        char buffer[256];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+        if (!clean_up.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(clean_up, ignored);
+        }
+        std::_Exit(0);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +457,22 @@ int main(int argc, char** argv) {
         return stop < 0 ? 0 : stop;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    if (options.request_log.empty()) {
+        if (const char* path = std::getenv("ZORVANE_QUOTE_REQUEST_LOG"); path && *path) {
+            options.request_log = path;
+        }
+    }
+    std::FILE* log = nullptr;
+    if (!options.request_log.empty() &&
+        (log = std::fopen(options.request_log.c_str(), "a")) == nullptr) {
+        std::fprintf(stderr, "zorvane-quote-service: cannot write %s: %s\n",
+                     options.request_log.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (options.watch_stdin) {
+        watch_stdin(options.clean_up);
+    }
+    std::signal(SIGUSR1, switch_silence);
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -372,13 +493,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     QuoteBook book(options.seed);
+    std::vector<int> hung; // connections a silent service keeps open
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
             continue;
         }
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        answer(connection, options, book);
+        if (options.silent != (silence_switched != 0)) {
+            read_head(connection);
+            hung.push_back(connection);
+            continue;
+        }
+        answer(connection, options, book, log);
         ::shutdown(connection, SHUT_WR);
         ::close(connection);
     }

@@ -39,8 +39,6 @@ constexpr UINT tray_entry_id = 100;
 constexpr int first_control_id = 100;
 constexpr UINT_PTR edit_subclass_id = 1;
 constexpr UINT_PTR label_subclass_id = 2;
-// The tray's tip holds at most this many bytes of the program's text.
-constexpr std::size_t tip_limit = 62;
 
 constexpr wchar_t window_class[] = L"ZorvaneWindow";
 constexpr wchar_t anchor_class[] = L"ZorvaneAnchor";
@@ -49,10 +47,11 @@ COLORREF system_colour(Colour colour) {
     return colour == button_face ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
 }
 
-int answer_of(int chosen) {
+MessageAnswer answer_of(int chosen) {
     // IDOK 1 ... IDNO 7 become OK 0 ... No 6; a box that could not be shown
     // counts as OK, the one button every box has.
-    return chosen >= IDOK && chosen <= IDNO ? chosen - 1 : answer_ok;
+    return chosen >= IDOK && chosen <= IDNO ? static_cast<MessageAnswer>(chosen - 1)
+                                            : MessageAnswer::ok;
 }
 
 bool fixed_size(Border border) {
@@ -70,7 +69,7 @@ std::pair<DWORD, DWORD> styles_of(const WindowDefinition& definition) {
         style |= caption ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP | WS_BORDER;
         if (definition.system_menu) {
             style |= WS_SYSMENU;
-            if (definition.minimize_box) {
+            if (definition.minimise_box) {
                 style |= WS_MINIMIZEBOX;
             }
             if (definition.maximize_box) {
@@ -303,7 +302,7 @@ public:
         });
     }
 
-    void fire_tray(const WindowId& id, std::uint64_t serial, int code) {
+    void fire_tray(const WindowId& id, std::uint64_t serial, TrayEvent code) {
         deliver(nullptr, [this, id, serial, code] {
             OpenWindow* window = find(id, serial);
             if (!window) {
@@ -788,7 +787,7 @@ public:
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = message_tray;
         data.hIcon = window.tray_icon;
-        win32::to_wide_into(win32::cut_to_bytes(window.tip, tip_limit), data.szTip,
+        win32::to_wide_into(win32::cut_to_bytes(window.tip, tray_tip_limit), data.szTip,
                             std::size(data.szTip));
         return Shell_NotifyIconW(action, &data) != FALSE;
     }
@@ -810,22 +809,20 @@ public:
     }
 
     void tray_message(OpenWindow& window, LPARAM lparam) {
-        int code = 0;
         switch (LOWORD(lparam)) {
         case WM_LBUTTONUP:
-            code = 1;
+            fire_tray(window.definition.id, window.serial, TrayEvent::released);
             break;
         case WM_LBUTTONDBLCLK:
-            code = 2;
+            fire_tray(window.definition.id, window.serial, TrayEvent::double_clicked);
             break;
         case WM_RBUTTONUP:
         case WM_CONTEXTMENU:
-            code = 3;
+            fire_tray(window.definition.id, window.serial, TrayEvent::context_menu);
             break;
         default:
-            return;
+            break;
         }
-        fire_tray(window.definition.id, window.serial, code);
     }
 
     LRESULT handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -1279,11 +1276,13 @@ void Win32WindowLayer::update_tray_icon(const WindowId& id, const core::ByteBuff
     }
 }
 
-int Win32WindowLayer::show_message(const Text& text, int flags, const Text& caption) {
-    auto style = static_cast<UINT>(flags);
-    if (!(style & MB_SYSTEMMODAL)) {
-        style |= MB_TASKMODAL;
+MessageAnswer Win32WindowLayer::show_message(const Text& text, MessageFlags flags,
+                                             const Text& caption) {
+    // No owner, and modal for the whole program unless the system was asked for.
+    if (!(flags & message_system_modal)) {
+        flags |= message_task_modal;
     }
+    const auto style = static_cast<UINT>(flags);
     int chosen = 0;
     {
         HandlerGate::NestedLoop loop(impl_->gate);
@@ -1358,7 +1357,7 @@ bool Win32WindowLayer::has_tray_icon(const WindowId& id) const {
 
 Text Win32WindowLayer::tray_tip(const WindowId& id) const {
     const Impl::OpenWindow* window = impl_->find(id);
-    return window && window->tray ? Text(win32::cut_to_bytes(window->tip, tip_limit)) : Text{};
+    return window && window->tray ? Text(win32::cut_to_bytes(window->tip, tray_tip_limit)) : Text{};
 }
 
 void show_fatal_stop_box(const std::string& caption, const std::string& message) {

@@ -3,6 +3,7 @@
 
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "keep_alive_server.h"
 #include "support/loopback_server.h"
 
 #include <cstdio>
@@ -18,7 +19,9 @@
 namespace zorvane::http {
 namespace {
 
+using test::Ending;
 using test::http_reply;
+using test::KeepAliveServer;
 using test::LoopbackServer;
 using test::RefusingPort;
 using test::ScriptedReply;
@@ -72,7 +75,8 @@ TEST(CurlOnTheWire, PostCarriesOnlyTheRoutinesHeadersAndTheBodyLength) {
     // Over 1 MiB, where curl would ask for "Expect: 100-continue" by itself.
     const std::string long_body((1 << 20) + 1, 'x');
 
-    EXPECT_EQ(text_of(http_request(client, url, {.method = 1, .post_text = long_body})), "done");
+    EXPECT_EQ(text_of(http_request(client, url, {.method = method_post, .post_text = long_body})),
+              "done");
 
     const std::vector<std::string> requests = server.requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -90,7 +94,7 @@ TEST(CurlOnTheWire, NoHeaderOfCurlsOwnWithoutCompletion) {
     CurlInternetClient client;
 
     http_request(client, server.url("/put"),
-                 {.method = 3, .post_text = "a=1", .complete_headers = false});
+                 {.method = method_put, .post_text = "a=1", .complete_headers = false});
 
     ASSERT_EQ(server.requests().size(), 1U);
     EXPECT_EQ(server.requests()[0], "PUT /put HTTP/1.1\r\n" + host_line(server) +
@@ -201,51 +205,154 @@ TEST(CurlOnTheWire, CookiesAreGatheredFromTheHead) {
     EXPECT_EQ(cookies, "a=1; b=2");
 }
 
-// Every way an exchange can fail gives an empty body, no head and no cookies.
-TEST(CurlOnTheWire, FailedExchangesGiveNothing) {
+// The client keeps one curl handle for all its requests. Against a server
+// that would keep a connection open for more, every request must still come
+// on a connection of its own, and nothing of one request (its cookies, its
+// header lines, its verb or body) may reach the next.
+TEST(CurlOnTheWire, EachRequestIsOnItsOwnWithAReusedHandle) {
+    KeepAliveServer server("ok", {"Set-Cookie: seen=1; path=/\r\n", ""});
+    CurlInternetClient client;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/q";
+
+    EXPECT_EQ(text_of(http_request(client, url, {.extra_headers = "X-Once: 1"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url, {.method = 1, .post_text = "a=1"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url)), "ok");
+    EXPECT_EQ(text_of(http_request(client, url, {.cookies = "mine=2"})), "ok");
+    EXPECT_EQ(text_of(http_request(client, url)), "ok");
+
+    const std::vector<KeepAliveServer::Seen> seen = server.seen();
+    ASSERT_EQ(seen.size(), 5U);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE("request " + std::to_string(i + 1));
+        EXPECT_EQ(seen[i].connection, static_cast<int>(i));
+        EXPECT_EQ(seen[i].request.find("seen=1"), std::string::npos);
+        if (i != 0) {
+            EXPECT_EQ(seen[i].request.find("X-Once"), std::string::npos);
+        }
+        if (i != 1) {
+            EXPECT_EQ(seen[i].request.rfind("GET /q HTTP/1.1\r\n", 0), 0U);
+            EXPECT_EQ(seen[i].request.find("Content-Length"), std::string::npos);
+        }
+    }
+    EXPECT_NE(seen[0].request.find("\r\nX-Once: 1\r\n"), std::string::npos);
+    EXPECT_EQ(seen[1].request.rfind("POST /q HTTP/1.1\r\n", 0), 0U);
+    EXPECT_NE(seen[3].request.find("\r\nCookie: mine=2\r\n"), std::string::npos);
+}
+
+// The client's own calls for one GET of `url`'s host and port; gives
+// last_error() after the send and after the first read, which must agree.
+std::uint32_t failure_reason(CurlInternetClient& client, int port) {
+    const InternetHandle internet = client.open("agent", AccessType::direct, "");
+    const InternetHandle connection = client.connect(internet, "127.0.0.1", port);
+    const InternetHandle request = client.open_request(connection, "GET", "/", "HTTP/1.1",
+                                                       flag_reload | flag_ignore_redirect_to_https);
+    EXPECT_FALSE(client.send_request(request, "Accept: */*", nullptr, 0));
+    const std::uint32_t after_send = client.last_error();
+    unsigned char piece[16];
+    EXPECT_EQ(client.read(request, piece, sizeof piece), 0U);
+    EXPECT_EQ(client.last_error(), after_send) << "a read after a failed exchange repeats why";
+    client.close(request);
+    EXPECT_EQ(client.last_error(), 0U) << "closing succeeded";
+    client.close(connection);
+    client.close(internet);
+    return after_send;
+}
+
+// Every way an exchange can fail, from a refused connection to services that
+// stall, drip, reset, loop or flood, ends within the client's time-outs with
+// an empty body, no head and no cookies, and says why it failed.
+TEST(CurlOnTheWire, FailedExchangesGiveNothingAndTellWhy) {
     const CurlLimits small{
-        .connect_timeout_ms = 200, .total_timeout_ms = 300, .max_body_bytes = 1000};
+        .connect_timeout_ms = 200, .total_timeout_ms = 400, .max_body_bytes = 1000};
     const std::string chunked_2000 =
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7d0\r\n" + std::string(2000, 'c') +
         "\r\n0\r\n\r\n";
+    const std::string chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string head_of_100 = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
     struct Row {
         const char* name;
         std::optional<ScriptedReply> reply; // none: nobody listens
+        std::uint32_t reason;               // last_error() after the send
     };
     const Row rows[] = {
-        {"connection refused", std::nullopt},
-        {"reply cut mid-body",
-         ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part"}},
-        {"reply cut mid-head", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Len"}},
-        {"silent server against the time-out", ScriptedReply{"", true}},
+        {"connection refused", std::nullopt, error_cannot_connect},
+        {"reply cut mid-body", ScriptedReply{head_of_100 + "only a part"}, 12030},
+        {"reply cut mid-head", ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Len"}, 12152},
+        {"silent server against the time-out", ScriptedReply{"", true}, error_timeout},
         {"announced body over the bound",
-         ScriptedReply{http_reply("200 OK", std::string(1001, 'x'))}},
-        {"chunked body over the bound", ScriptedReply{chunked_2000}},
-        {"garbage instead of a head", ScriptedReply{"\x01\x02 not http at all\r\n\r\n"}},
+         ScriptedReply{http_reply("200 OK", std::string(1001, 'x'))}, 12152},
+        {"chunked body over the bound", ScriptedReply{chunked_2000}, 12152},
+        {"garbage instead of a head", ScriptedReply{"\x01\x02 not http at all\r\n\r\n"}, 12152},
+        {"stall after the head",
+         ScriptedReply{.bytes = head_of_100 + "a few", .ending = Ending::hold}, error_timeout},
+        {"drip-fed body",
+         ScriptedReply{.bytes = head_of_100, .drip = std::string(100, 'd'), .drip_ms = 20},
+         error_timeout},
+        {"drip-fed head",
+         ScriptedReply{.drip = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(100, 's'),
+                       .drip_ms = 20},
+         error_timeout},
+        {"reset in the middle of the body",
+         ScriptedReply{.bytes = head_of_100 + std::string(50, 'r'), .ending = Ending::reset},
+         12031},
+        {"chunk size that is not hexadecimal",
+         ScriptedReply{chunked_head + "zz\r\nabc\r\n0\r\n\r\n"}, 12031},
+        {"chunk size beyond any integer",
+         ScriptedReply{chunked_head + std::string(40, 'f') + "\r\nabc\r\n0\r\n\r\n"}, 12031},
+        {"negative chunk size", ScriptedReply{chunked_head + "-5\r\nabc\r\n0\r\n\r\n"}, 12031},
+        {"chunk longer than its size says",
+         ScriptedReply{chunked_head + "2\r\nabcdef\r\n0\r\n\r\n"}, 12031},
+        {"redirect loop", ScriptedReply{http_reply("302 Found", "again", "Location: /loop\r\n")},
+         12156},
+        {"300 KB header line",
+         ScriptedReply{
+             http_reply("200 OK", "body", "X-Long: " + std::string(300'000, 'h') + "\r\n")},
+         12152},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CurlInternetClient client(small);
         std::optional<LoopbackServer> server;
         std::optional<RefusingPort> refusing;
-        std::string url;
+        int port = 0;
         if (row.reply) {
             server.emplace(std::vector<ScriptedReply>{*row.reply});
-            url = server->url("/");
+            port = server->port();
         } else {
             refusing.emplace();
-            url = "http://127.0.0.1:" + std::to_string(refusing->port()) + "/";
+            port = refusing->port();
         }
         Text head;
         Text cookies = "stale";
 
         const ByteBuffer body =
-            http_request(client, url, {.returned_cookies = &cookies, .returned_headers = &head});
+            http_request(client, "http://127.0.0.1:" + std::to_string(port) + "/",
+                         {.returned_cookies = &cookies, .returned_headers = &head});
 
         EXPECT_TRUE(body.empty());
         EXPECT_EQ(head, untouched_head);
         EXPECT_EQ(cookies, "");
+        EXPECT_EQ(failure_reason(client, port), row.reason);
     }
+}
+
+TEST(CurlOnTheWire, SuccessLeavesNoErrorBehind) {
+    LoopbackServer server({{"", true}, {http_reply("200 OK", "fine")}});
+    CurlInternetClient client({.connect_timeout_ms = 200, .total_timeout_ms = 300});
+
+    EXPECT_TRUE(http_request(client, server.url("/")).empty());
+    const InternetHandle internet = client.open("agent", AccessType::direct, "");
+    const InternetHandle connection = client.connect(internet, "127.0.0.1", server.port());
+    const InternetHandle request =
+        client.open_request(connection, "GET", "/", "HTTP/1.1", flag_reload);
+    EXPECT_TRUE(client.send_request(request, "", nullptr, 0));
+    EXPECT_EQ(client.last_error(), 0U);
+    unsigned char piece[16];
+    EXPECT_EQ(client.read(request, piece, sizeof piece), 4U);
+    EXPECT_EQ(client.last_error(), 0U);
+    client.close(request);
+    client.close(connection);
+    client.close(internet);
 }
 
 TEST(CurlOnTheWire, BodyAtTheBoundStillArrives) {

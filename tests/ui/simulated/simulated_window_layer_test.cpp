@@ -37,7 +37,9 @@ protected:
                           std::to_string(layer.window_rect(main_id)->left));
         };
         main.on_will_be_destroyed = note("will be destroyed");
-        main.on_tray_event = [this](int code) { log.push_back("tray " + std::to_string(code)); };
+        main.on_tray_event = [this](TrayEvent code) {
+            log.push_back("tray " + std::to_string(static_cast<int>(code)));
+        };
         main.on_double_clicked = note("window double-clicked");
         main.on_right_button = note("window right button");
         main.controls = {
@@ -424,12 +426,12 @@ TEST_F(SimulatedLayerTest, AdvanceInsideAHandlerOnlyLetsTimePass) {
 
 TEST_F(SimulatedLayerTest, TimersFireBehindAnOpenMessageBox) {
     control_of(main, "保存").on_clicked = [this] {
-        log.push_back("box returned " +
-                      std::to_string(layer.show_message("保存成功！", 0, "提示！")));
+        log.push_back("box returned " + std::to_string(static_cast<int>(
+                                            layer.show_message("保存成功！", 0, "提示！"))));
     };
     open_main();
     layer.advance(500);
-    layer.answer_next_message(answer_ok, 2000);
+    layer.answer_next_message(MessageAnswer::ok, 2000);
 
     ASSERT_TRUE(layer.click({main_id, "保存"}));
 
@@ -446,18 +448,19 @@ TEST_F(SimulatedLayerTest, MessageBoxesGiveTheScriptedButton) {
     struct Row {
         const char* name;
         int flags;
-        std::optional<int> scripted;
-        int result;
+        std::optional<MessageAnswer> scripted;
+        MessageAnswer result;
         bool fault;
     };
     const Row rows[] = {
-        {"Yes", message_yes_no, answer_yes, answer_yes, false},
-        {"No", message_yes_no, answer_no, answer_no, false},
-        {"OK", message_ok, answer_ok, answer_ok, false},
-        {"unscripted yes-no takes the default Yes", message_yes_no, std::nullopt, answer_yes, true},
-        {"unscripted OK", message_ok, std::nullopt, answer_ok, true},
-        {"No is not offered by an OK box", message_ok, answer_no, answer_ok, true},
-        {"second button as default", message_yes_no | 0x100, std::nullopt, answer_no, true},
+        {"Yes", message_yes_no, MessageAnswer::yes, MessageAnswer::yes, false},
+        {"No", message_yes_no, MessageAnswer::no, MessageAnswer::no, false},
+        {"OK", message_ok, MessageAnswer::ok, MessageAnswer::ok, false},
+        {"unscripted yes-no takes the default Yes", message_yes_no, std::nullopt,
+         MessageAnswer::yes, true},
+        {"unscripted OK", message_ok, std::nullopt, MessageAnswer::ok, true},
+        {"No is not offered by an OK box", message_ok, MessageAnswer::no, MessageAnswer::ok, true},
+        {"second button as default", message_yes_no | 0x100, std::nullopt, MessageAnswer::no, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -510,7 +513,7 @@ TEST_F(SimulatedLayerTest, TrayMouseActionsGiveTheirCodes) {
 }
 
 TEST_F(SimulatedLayerTest, PopUpMenusOpenAtTheCursorAndTheChoiceFollowsFromTheQueue) {
-    main.on_tray_event = [this](int) {
+    main.on_tray_event = [this](TrayEvent) {
         layer.show_context_menu(main_id, "托盘", MenuMode::tray);
         log.push_back("menu returned");
     };
@@ -695,7 +698,7 @@ TEST_F(SimulatedLayerTest, OnlyACaptionBarOrADraggableBodyLetsTheUserMoveAWindow
         floating.system_menu = row.system_menu;
         floating.drag_by_body = row.drag_by_body;
         floating.title = "T";
-        floating.minimize_box = true;
+        floating.minimise_box = true;
         SimulatedWindowLayer screen;
         screen.define_window(floating);
         ASSERT_TRUE(screen.open_window(float_id));
@@ -708,14 +711,14 @@ TEST_F(SimulatedLayerTest, OnlyACaptionBarOrADraggableBodyLetsTheUserMoveAWindow
 
 TEST_F(SimulatedLayerTest, ClosingRunsWillBeDestroyedWithTimersFiringBehindItsQuestion) {
     main.on_will_be_destroyed = [this] {
-        log.push_back("answer " + std::to_string(layer.show_message("是否保留悬浮窗?",
-                                                                    message_yes_no, "关闭提示")));
+        log.push_back("answer " + std::to_string(static_cast<int>(layer.show_message(
+                                      "是否保留悬浮窗?", message_yes_no, "关闭提示"))));
     };
     open_main();
     layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
     layer.open_window(float_id);
     log.clear();
-    layer.answer_next_message(answer_yes, 1000);
+    layer.answer_next_message(MessageAnswer::yes, 1000);
 
     ASSERT_TRUE(layer.close(main_id));
 
@@ -735,9 +738,9 @@ TEST_F(SimulatedLayerTest, MinimiseToTrayAndBackByDoubleClick) {
             layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
         }
     };
-    main.on_tray_event = [this](int code) {
-        log.push_back("tray " + std::to_string(code));
-        if (code == 2) {
+    main.on_tray_event = [this](TrayEvent code) {
+        log.push_back("tray " + std::to_string(static_cast<int>(code)));
+        if (code == TrayEvent::double_clicked) {
             set_shown(1);
             set_state(1);
         }
@@ -764,7 +767,8 @@ TEST_F(SimulatedLayerTest, MinimiseToTrayAndBackByDoubleClick) {
 
 TEST_F(SimulatedLayerTest, EndingTheProgramFromTheClosingQuestionDestroysNothing) {
     main.on_will_be_destroyed = [this] {
-        if (layer.show_message("是否保留悬浮窗?", message_yes_no, "关闭提示") == answer_no) {
+        if (layer.show_message("是否保留悬浮窗?", message_yes_no, "关闭提示") ==
+            MessageAnswer::no) {
             layer.update_tray_icon(main_id, {}, {});
             layer.end_program(0);
         }
@@ -774,7 +778,7 @@ TEST_F(SimulatedLayerTest, EndingTheProgramFromTheClosingQuestionDestroysNothing
     open_main();
     layer.open_window(float_id);
     layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
-    layer.answer_next_message(answer_no);
+    layer.answer_next_message(MessageAnswer::no);
 
     ASSERT_TRUE(layer.close(main_id));
 
@@ -828,7 +832,7 @@ TEST_F(SimulatedLayerTest, EndProgramInsideANestedLoopUnwindsTheHandlerThatOpene
         log.push_back("after the box");
     };
     open_main();
-    layer.answer_next_message(answer_ok, 5000);
+    layer.answer_next_message(MessageAnswer::ok, 5000);
 
     ASSERT_TRUE(layer.click({main_id, "保存"}));
 

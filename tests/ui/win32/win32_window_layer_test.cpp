@@ -82,8 +82,8 @@ protected:
         definition_.on_created = [this] { events_.push_back("created"); };
         definition_.on_moved = [this] { events_.push_back("moved"); };
         definition_.on_will_be_destroyed = [this] { events_.push_back("destroyed"); };
-        definition_.on_tray_event = [this](int code) {
-            events_.push_back("tray " + std::to_string(code));
+        definition_.on_tray_event = [this](TrayEvent code) {
+            events_.push_back("tray " + std::to_string(static_cast<int>(code)));
         };
         ControlDefinition label = control(ControlKind::label, "name");
         label.text = "\xb9\xc9\xc6\xb1 &A"; // 股票 &A
@@ -455,21 +455,21 @@ TEST_F(Win32LayerTest, MessageBoxAnswersWhileTimersRunBehindIt) {
     add_timer("timer", 20, [&] { ++ticks; });
     open();
     struct Row {
-        int flags;
+        MessageFlags flags;
         int button;
-        int answer;
+        MessageAnswer answer;
     };
     const Row rows[] = {
-        {message_ok, IDOK, answer_ok},
-        {message_yes_no, IDYES, answer_yes},
-        {message_yes_no, IDNO, answer_no},
+        {message_ok, IDOK, MessageAnswer::ok},
+        {message_yes_no, IDYES, MessageAnswer::yes},
+        {message_yes_no, IDNO, MessageAnswer::no},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
         const int before = ticks;
         std::thread answer = answer_box(L"信息：", row.button, [&] { return ticks >= before + 2; });
-        const int answered = layer_->show_message("\xb1\xa3\xb4\xe6\xb3\xc9\xb9\xa6", row.flags,
-                                                  "\xd0\xc5\xcf\xa2\xa3\xba");
+        const MessageAnswer answered = layer_->show_message("\xb1\xa3\xb4\xe6\xb3\xc9\xb9\xa6",
+                                                            row.flags, "\xd0\xc5\xcf\xa2\xa3\xba");
         answer.join();
         EXPECT_EQ(answered, row.answer);
         EXPECT_GE(ticks, before + 2);

@@ -31,9 +31,9 @@ inline std::string page_file_bytes(std::vector<std::string> fields) {
     return bytes;
 }
 
-class ProgramFolder {
+class TemporaryProgramDirectory {
 public:
-    ProgramFolder() {
+    TemporaryProgramDirectory() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "zorvane-program-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -41,12 +41,12 @@ public:
         }
         root_ = pattern;
     }
-    ~ProgramFolder() {
+    ~TemporaryProgramDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    TemporaryProgramDirectory(const TemporaryProgramDirectory&) = delete;
+    TemporaryProgramDirectory& operator=(const TemporaryProgramDirectory&) = delete;
 
     // The program directory as the logic sees it (GBK, no trailing separator).
     core::Text directory() const { return core::utf8_to_gbk(root_.string()); }

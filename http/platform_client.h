@@ -1,0 +1,15 @@
+#pragma once
+
+// The HTTP client of the system the program runs on: WinInet on Windows,
+// libcurl elsewhere. Each system's choice lives in its own file beside this
+// one.
+
+#include "http/internet_client.h"
+
+#include <memory>
+
+namespace zorvane::http {
+
+std::unique_ptr<InternetClient> make_platform_client();
+
+} // namespace zorvane::http
