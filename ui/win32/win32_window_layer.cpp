@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -114,6 +115,99 @@ bool face_installed(const std::wstring& face, BYTE charset) {
     ReleaseDC(nullptr, screen);
     return found;
 }
+
+// Message boxes are the system's, dressed as a Chinese Windows shows them:
+// the GUI font with the GB2312 character set (a system of another display
+// language would draw the Chinese text as boxes), the buttons' Chinese
+// captions, and Esc and the close button doing nothing where the box has no
+// button for them, as on a Yes/No question.
+class MessageBoxDress {
+public:
+    MessageBoxDress(MessageFlags flags, HFONT font)
+        : flags_(flags)
+        , font_(font)
+        , previous_(current) {
+        current = this;
+        hook_ = SetWindowsHookExW(WH_CBT, &MessageBoxDress::hook, nullptr, GetCurrentThreadId());
+    }
+    ~MessageBoxDress() {
+        if (hook_) {
+            UnhookWindowsHookEx(hook_);
+        }
+        current = previous_;
+    }
+    MessageBoxDress(const MessageBoxDress&) = delete;
+    MessageBoxDress& operator=(const MessageBoxDress&) = delete;
+
+private:
+    static constexpr wchar_t dressed[] = L"ZorvaneDressed";
+
+    static LRESULT CALLBACK hook(int code, WPARAM wparam, LPARAM lparam) {
+        if (code == HCBT_ACTIVATE && current) {
+            auto* box = reinterpret_cast<HWND>(wparam);
+            wchar_t kind[16] = {};
+            GetClassNameW(box, kind, static_cast<int>(std::size(kind)));
+            if (std::wstring_view(kind) == L"#32770" && !GetPropW(box, dressed)) {
+                SetPropW(box, dressed, reinterpret_cast<HANDLE>(1));
+                current->dress(box);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+
+    void dress(HWND box) {
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM font) -> BOOL {
+                SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(font_));
+        for (const MessageButton& button : message_buttons(flags_)) {
+            // The dialog ids are IDOK 1 ... IDNO 7, one above the answers.
+            HWND control = GetDlgItem(box, static_cast<int>(button.answer) + 1);
+            if (!control) {
+                continue;
+            }
+            std::wstring caption = to_wide(button.caption);
+            // "是(Y)" becomes "是(&Y)": the key chooses the button.
+            if (button.accelerator != '\0') {
+                const std::wstring marker = {L'(', static_cast<wchar_t>(button.accelerator)};
+                if (const std::size_t at = caption.find(marker); at != std::wstring::npos) {
+                    caption.insert(at + 1, 1, L'&');
+                }
+            }
+            SetWindowTextW(control, caption.c_str());
+        }
+        SetWindowSubclass(box, &MessageBoxDress::escape, 1, static_cast<DWORD_PTR>(flags_));
+    }
+
+    // Esc and the close button send IDCANCEL; they answer what the box's
+    // group says, and nothing on a box without such a button.
+    static LRESULT CALLBACK escape(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                   DWORD_PTR flags) {
+        const std::optional<MessageAnswer> answer =
+            message_buttons(static_cast<MessageFlags>(flags)).escape;
+        const bool cancel = (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) ||
+                            (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_CLOSE);
+        if (cancel && !answer) {
+            return 0;
+        }
+        if (cancel && *answer != MessageAnswer::cancel) {
+            return DefSubclassProc(box, WM_COMMAND, static_cast<WPARAM>(*answer) + 1, 0);
+        }
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(box, &MessageBoxDress::escape, 1);
+        }
+        return DefSubclassProc(box, message, wparam, lparam);
+    }
+
+    static inline MessageBoxDress* current = nullptr;
+    MessageFlags flags_;
+    HFONT font_;
+    MessageBoxDress* previous_;
+    HHOOK hook_ = nullptr;
+};
 
 } // namespace
 
@@ -1286,6 +1380,7 @@ MessageAnswer Win32WindowLayer::show_message(const Text& text, MessageFlags flag
     int chosen = 0;
     {
         HandlerGate::NestedLoop loop(impl_->gate);
+        const MessageBoxDress dress(flags, impl_->font(Font{}));
         chosen = MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), style);
     }
     return answer_of(chosen);

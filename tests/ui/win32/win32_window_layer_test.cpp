@@ -54,19 +54,29 @@ void type_into(HWND edit, const std::wstring& typed) {
 }
 
 // Clicks the button of the next message box captioned caption, from another
-// thread, once ready() holds; gives up after a few seconds.
-std::thread answer_box(
-    std::wstring caption, int button, std::function<bool()> ready = [] { return true; }) {
-    return std::thread([caption = std::move(caption), button, ready = std::move(ready)] {
-        for (int i = 0; i < 1000; ++i) {
-            HWND box = FindWindowW(L"#32770", caption.c_str());
-            if (box && IsWindowVisible(box) && ready()) {
-                PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
-                return;
+// thread, once ready() holds; first it tries Esc (IDCANCEL) and notes the
+// caption of the button it clicks. Gives up after a few seconds.
+struct BoxAnswer {
+    std::wstring button_caption;
+    std::thread thread;
+};
+
+void answer_box(BoxAnswer& answer, std::wstring caption, int button, std::function<bool()> ready) {
+    answer.thread =
+        std::thread([&answer, caption = std::move(caption), button, ready = std::move(ready)] {
+            for (int i = 0; i < 1000; ++i) {
+                HWND box = FindWindowW(L"#32770", caption.c_str());
+                if (box && IsWindowVisible(box) && ready()) {
+                    wchar_t shown[32] = {};
+                    GetDlgItemTextW(box, button, shown, 32);
+                    answer.button_caption = shown;
+                    SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+                    return;
+                }
+                std::this_thread::sleep_for(5ms);
             }
-            std::this_thread::sleep_for(5ms);
-        }
-    });
+        });
 }
 
 class Win32LayerTest : public ::testing::Test {
@@ -457,21 +467,26 @@ TEST_F(Win32LayerTest, MessageBoxAnswersWhileTimersRunBehindIt) {
     struct Row {
         MessageFlags flags;
         int button;
+        const wchar_t* caption;
         MessageAnswer answer;
     };
+    // Esc is tried first: it answers only a box with a Cancel button.
     const Row rows[] = {
-        {message_ok, IDOK, MessageAnswer::ok},
-        {message_yes_no, IDYES, MessageAnswer::yes},
-        {message_yes_no, IDNO, MessageAnswer::no},
+        {message_ok, IDOK, L"确定", MessageAnswer::ok},
+        {message_yes_no, IDYES, L"是(&Y)", MessageAnswer::yes},
+        {message_yes_no, IDNO, L"否(&N)", MessageAnswer::no},
+        {message_ok_cancel, IDOK, L"确定", MessageAnswer::cancel},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
         const int before = ticks;
-        std::thread answer = answer_box(L"信息：", row.button, [&] { return ticks >= before + 2; });
+        BoxAnswer answer;
+        answer_box(answer, L"信息：", row.button, [&] { return ticks >= before + 2; });
         const MessageAnswer answered = layer_->show_message("\xb1\xa3\xb4\xe6\xb3\xc9\xb9\xa6",
                                                             row.flags, "\xd0\xc5\xcf\xa2\xa3\xba");
-        answer.join();
+        answer.thread.join();
         EXPECT_EQ(answered, row.answer);
+        EXPECT_EQ(answer.button_caption, row.caption);
         EXPECT_GE(ticks, before + 2);
     }
 }
