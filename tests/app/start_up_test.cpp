@@ -13,6 +13,7 @@
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
+#include "ui/window_codes.h"
 #include "ui/window_ids.h"
 
 #include <filesystem>

@@ -63,10 +63,9 @@ Options:
   --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
                      before ending; only a folder named zorvane-demo-*
   --silent           accept connections and read the requests, but never
-                     answer and never close them, like a service that hangs
+                     answer and never close them, like a service that hangs;
+                     such requests are not logged
   SIGUSR1            switches silence on or off while it runs (not on Windows)
-  --log-answers      after the port, print one line per request answered:
-                     "answered <milliseconds since the epoch> <request line>"
   --help             show this text
 
 ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
@@ -89,7 +88,6 @@ struct Options {
     bool watch_stdin = false;
     std::string clean_up;
     bool silent = false;
-    bool log_answers = false;
 };
 
 using sockets::Socket;
@@ -176,8 +174,6 @@ int parse_options(int argc, char** argv, Options& options) {
             options.clean_up = argv[++i];
         } else if (arg == "--silent") {
             options.silent = true;
-        } else if (arg == "--log-answers") {
-            options.log_answers = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
@@ -350,24 +346,12 @@ void log_request(std::FILE* log, std::string_view request) {
     std::fflush(log);
 }
 
-void log_answer(std::string_view request) {
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-    const std::string_view line = request.substr(0, request.find("\r\n"));
-    std::printf("answered %lld %.*s\n", ms, static_cast<int>(line.size()), line.data());
-    std::fflush(stdout);
-}
-
 void answer(Socket connection, const Options& options, QuoteBook& book, std::FILE* log) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
     }
     log_request(log, request);
-    if (options.log_answers) {
-        log_answer(request);
-    }
     if (options.delay_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.delay_ms));
     }
