@@ -803,7 +803,10 @@ void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
         // User actions come only from the outer loop, never behind a box.
         const bool outer = handler_depth_ == 0 && modal_depth_ == 0;
         const auto action = outer ? scheduled_.begin() : scheduled_.end();
-        const bool action_due = action != scheduled_.end() && action->first <= deadline;
+        // A handler that took time may have run the clock past the deadline:
+        // what the user did meanwhile is waiting now.
+        const bool action_due =
+            action != scheduled_.end() && action->first <= std::max(deadline, now_);
         // Input comes before a due tick: a tick is delivered first only when
         // it is delivered before the user acted. So a click made while a
         // handler blocked runs before the ticks that fell due meanwhile.

@@ -597,7 +597,6 @@ TEST_P(WindowLayerConformance, TicksThatFallDueDuringABusyHandlerComeOnce) {
 
 TEST_P(WindowLayerConformance, InputWaitingBehindABusyHandlerComesBeforeTheDueTicks) {
     bool slow = true;
-    add_timer(main_, "other", 50, note("tick other"));
     add_timer(main_, "slow", 100, [&] {
         if (!slow) {
             return;
@@ -609,6 +608,10 @@ TEST_P(WindowLayerConformance, InputWaitingBehindABusyHandlerComesBeforeTheDueTi
         driver().queue_click({main_id, "save"});
         log_.push_back("slow done");
     });
+    // As on the main window, many timers fall due together.
+    for (const char* other : {"other1", "other2", "other3", "other4", "other5", "other6"}) {
+        add_timer(main_, other, 100, note("tick other"));
+    }
     open_main();
 
     ASSERT_TRUE(idle_until([&] { return std::count(log_.begin(), log_.end(), "save clicked"); }));

@@ -123,14 +123,10 @@ private:
     SimulatedWindowLayer screen_;
 };
 
-std::unique_ptr<LayerDriver> make_simulated_driver() {
-    return std::make_unique<SimulatedDriver>();
-}
-
 } // namespace
 
 LayerUnderTest layer_under_test() {
-    return {"simulated", &make_simulated_driver};
+    return layer_driven_by<SimulatedDriver>("simulated");
 }
 
 namespace {
