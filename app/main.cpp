@@ -22,7 +22,7 @@ std::string_view environment(const char* name) {
 
 int main() {
     using namespace zorvane;
-    ui::QtWindowLayer layer;
+    ui::qt::QtWindowLayer layer;
 
     // Pages go beside the program; an installed copy whose folder cannot be
     // written keeps them in the user's data folder instead.

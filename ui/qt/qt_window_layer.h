@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace zorvane::ui {
+namespace zorvane::ui::qt {
 
 class QtWindowLayer final : public WindowLayer {
 public:
@@ -75,4 +75,4 @@ void prefer_x11_on_wayland();
 // are GBK texts; returns when the user has closed the box.
 void show_fatal_stop_box(const std::string& caption, const std::string& message);
 
-} // namespace zorvane::ui
+} // namespace zorvane::ui::qt

@@ -44,6 +44,7 @@ namespace zorvane::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using qt::QtWindowLayer;
 
 QApplication& application() {
     static int argc = 1;
