@@ -107,7 +107,7 @@ protected:
             event->ignore();
             return true;
         }
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        if (event->type() == QEvent::KeyPress) {
             return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         }
         return QObject::eventFilter(watched, event);

@@ -11,6 +11,10 @@
 // is held and delivered after that handler has returned, timer ticks merged
 // into one; the nested loops of show_message and show_context_menu are the
 // exception, where handlers run behind the box or menu as they should.
+// A due tick waits until the input and painting already queued have been
+// handled, as timer messages do on Windows. Message boxes show the buttons a
+// Chinese Windows shows (ui/window_codes.h) and answer Enter, Esc and the
+// accelerator keys as its box does.
 
 #include "ui/window_layer.h"
 
