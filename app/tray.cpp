@@ -1,6 +1,7 @@
 #include "app/tray.h"
 
 #include "assets/program_icon.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 namespace zorvane::app {
@@ -39,7 +40,8 @@ void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code) {
         show_restored_and_centred(layer);
         break;
     case ui::TrayEvent::context_menu:
-        layer.show_context_menu(ui::main_window_id, "托盘", ui::MenuMode::tray);
+        layer.show_context_menu(ui::main_window_id, ui::Text(ui::main_control::tray_menu),
+                                ui::MenuMode::tray);
         break;
     default:
         // A single click, and whatever else the icon reports, does nothing.

@@ -1,7 +1,9 @@
 #include "floating/floating_window.h"
 
+#include "portfolio/page_files.h"
 #include "ui/window_ids.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -135,8 +137,9 @@ void FloatingWindow::advance_and_read() {
         rotation_index_ = first_code_item - 1;
     }
     rotation_index_ += 1;
+    assert(rotation_index_ >= first_code_item && rotation_index_ <= last_code_item);
 
-    page_items_ = core::split_at(core::bytes_to_text(files_.read_file(page_file_path())), "|");
+    page_items_ = portfolio::read_page_file(files_, page_file_path());
     if (!page_items_.empty()) {
         show_holding();
     }

@@ -2,6 +2,7 @@
 #include "assets/program_icon.h"
 #include "portfolio/page_files.h"
 #include "program_fixture.h"
+#include "ui/main_window_controls.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,7 @@ TEST_F(ProgramTest, FirstStartMakesThePageFolderAndOpensBothWindowsWithTheTrayIc
 
     EXPECT_TRUE(std::filesystem::is_directory(folder_.page_folder()));
     EXPECT_EQ(edit_text(page_box), "1");
-    for (const std::string& box : portfolio::page_field_boxes()) {
+    for (const std::string& box : ui::page_field_boxes()) {
         EXPECT_EQ(edit_text({ui::main_window_id, box}), "") << box;
     }
     EXPECT_TRUE(main_shown());

@@ -6,7 +6,7 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
@@ -55,7 +55,7 @@ protected:
                layer_.window_exists(ui::floating_window_id);
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};

@@ -44,6 +44,7 @@
 //
 // Texts are GBK bytes throughout; nothing is converted here.
 
+#include "core/clock.h"
 #include "ui/window_layer.h"
 
 #include <climits>
@@ -106,7 +107,8 @@ struct MenuRecord {
     std::int64_t shown_at = 0;
 };
 
-class SimulatedWindowLayer final : public WindowLayer {
+// Its manual clock is also the time source of the logic it runs (core::Clock).
+class SimulatedWindowLayer final : public WindowLayer, public core::Clock {
 public:
     explicit SimulatedWindowLayer(int screen_width = 1920, int screen_height = 1080);
     ~SimulatedWindowLayer() override;
@@ -140,7 +142,7 @@ public:
     // --- Screen and clock ---
     void set_screen_size(int width, int height);
     int primary_screen_height() const;
-    std::int64_t now() const { return now_; }
+    std::int64_t now() const override { return now_; }
     // Time passes with the program idle; due ticks and queued events are
     // delivered in time order. For the outer loop only: inside a handler it is
     // a fault and acts like elapse().
