@@ -34,14 +34,7 @@ protected:
     void SetUp() override {
         driver_ = GetParam().make();
 
-        main_.id = main_id;
-        main_.title = "Zorvane";
-        main_.left = 50;
-        main_.top = 50;
-        main_.width = 435;
-        main_.height = 417;
-        main_.centred_at_creation = true;
-        main_.esc_closes = true;
+        main_ = test_main_window(main_id);
         main_.on_created = note("created");
         main_.on_moved = [this] {
             log_.push_back("moved " +

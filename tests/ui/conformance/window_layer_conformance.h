@@ -15,6 +15,21 @@ namespace zorvane::ui {
 
 LayerUnderTest layer_under_test();
 
+// The main window of the window-layer tests: 435 x 417 with a fixed frame,
+// centred when created, closed by Esc.
+inline WindowDefinition test_main_window(const WindowId& id) {
+    WindowDefinition window;
+    window.id = id;
+    window.title = "Zorvane";
+    window.left = 50;
+    window.top = 50;
+    window.width = 435;
+    window.height = 417;
+    window.centred_at_creation = true;
+    window.esc_closes = true;
+    return window;
+}
+
 template <typename Driver>
 LayerUnderTest layer_driven_by(const char* name) {
     return {name, []() -> std::unique_ptr<LayerDriver> { return std::make_unique<Driver>(); }};
