@@ -10,6 +10,7 @@
 #include "support/fuzz_support.h"
 #include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const core::TextArray items = portfolio::read_page_items(world.files, "1");
 
     portfolio::load_page(world.screen, world.files);
-    const auto& boxes = portfolio::page_field_boxes();
+    const auto& boxes = ui::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         const core::Text shown = ui::text_property(world.screen, {ui::main_window_id, boxes[k]},
                                                    ui::Property::edit_text);
