@@ -198,7 +198,7 @@ TEST_F(ProgramFolderTest, AnInstalledCopyKeepsItsPagesInTheUserDataFolder) {
         SCOPED_TRACE(installed);
         const fs::path beside = fs::path(installed) / u8"Zorvane配置文件";
         ASSERT_FALSE(fs::exists(beside)) << "left by an earlier run";
-        const Text dir = gbk(installed);
+        const Text dir = gbk_path(installed);
 
         const Text chosen =
             choose_program_directory(dir, page_folder(dir), root_ / "data" / "zorvane");

@@ -136,9 +136,14 @@ program=$!
 desktop_pids+=($program)
 wait_for visible_window '^Zorvane$' || fail "the demo's main window not shown"
 service=""
-for child in $(pgrep -P "$program"); do
-  if [ "$(readlink "/proc/$child/exe")" = /usr/lib/zorvane/zorvane-quote-service ]; then
-    service=$child
+# A child of the program running the package's service (a fresh Debian has
+# no pgrep): the fourth field of /proc/PID/stat is the parent.
+for stat in /proc/[0-9]*/stat; do
+  pid=${stat#/proc/}
+  pid=${pid%/stat}
+  if [ "$(awk '{print $4}' "$stat" 2>/dev/null)" = "$program" ] &&
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/lib/zorvane/zorvane-quote-service ]; then
+    service=$pid
   fi
 done
 [ -n "$service" ] || fail "the demo runs no service from /usr/lib/zorvane"
