@@ -712,6 +712,10 @@ public:
                              limit > 0 ? static_cast<WPARAM>(limit) : 0x7FFFFFFE, 0);
                 open.assigned = definition.text;
                 SendMessageW(open.hwnd, EM_SETMODIFY, FALSE, 0);
+                // The boxes were laid out for narrow margins: six digits fill
+                // a code box 45 pixels wide.
+                SendMessageW(open.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                             MAKELPARAM(1, 1));
                 SetWindowSubclass(open.hwnd, &Impl::edit_procedure, edit_subclass_id,
                                   reinterpret_cast<DWORD_PTR>(this));
                 break;
