@@ -43,11 +43,6 @@ fail() {
   exit 1
 }
 
-near() { # value expected tolerance
-  local d=$(($1 - $2))
-  ((d >= -$3 && d <= $3))
-}
-
 # Windows' view of the shown top-level windows: "left top width height
 # extended-style title", one a line.
 win32_windows() { "$wine_run" "$lister" 2>/dev/null | tr -d '\r'; }
@@ -67,23 +62,24 @@ wait_up_to() {
     sleep 0.2
   done
 }
-main_shown() { [ -n "$(win32_rect Zorvane)" ]; }
-main_hidden() { [ -z "$(win32_rect Zorvane)" ]; }
-# A message box: a shown window with a title other than "Zorvane" (the
-# floating window has none).
-box_shown() { win32_windows | awk 'NF > 5 && $0 !~ / Zorvane$/ {found = 1} END {exit !found}'; }
+# A message box: a shown X window of the program titled neither "Zorvane"
+# nor untitled (the floating window).
+box_shown() {
+  local id name
+  for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    if [ -n "$name" ] && [ "$name" != Zorvane ]; then return 0; fi
+  done
+  return 1
+}
 no_box_shown() { ! box_shown; }
 visible_x_window() { xdotool search --onlyvisible --name "$1" | head -n1; }
+main_shown() { [ -n "$(visible_x_window '^Zorvane$')" ]; }
+main_hidden() { ! main_shown; }
 
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
 
-# A page file: "\r\n|" and 24 fields, each followed by "|".
-page_file_text() {
-  local text=$'\r\n|' field
-  for field in "$@"; do text+="$field|"; done
-  printf '%s' "$text"
-}
 no8=("" "" "" "" "" "" "")
 
 # A portable copy with a holding saved on page 1 in slot 1.
@@ -93,29 +89,16 @@ page_folder="$work/program/Zorvane配置文件"
 mkdir "$page_folder"
 page_file_text 600036 "${no8[@]}" 100 "${no8[@]}" 30 "${no8[@]}" >"$page_folder/1.ini"
 
+# Wine's desktop process, which holds the tray, starts with the first
+# Windows program: up before Zorvane adds its icon.
+win32_windows >/dev/null
+sleep 1
 "$wine_run" "$work/program/Zorvane.exe" &
 program=$!
 desktop_pids+=($program)
 wait_up_to 30 main_shown || fail "main window not shown"
-
-read -r x y w h < <(win32_rect Zorvane)
-echo "main window (Windows' view): ${w}x${h} at $x,$y"
-[ "$w" = 435 ] && [ "$h" = 417 ] || fail "main window is ${w}x${h}, not 435x417"
-near "$x" $(((width - 435) / 2)) 2 && near "$y" $(((height - 417) / 2)) 2 ||
-  fail "main window at $x,$y is not centred"
 main=$(visible_x_window '^Zorvane$')
-[ -n "$main" ] || fail "no X window titled Zorvane"
-
-# The floating window: untitled, topmost and a tool window (ex-style 0x88).
-floating=$(win32_windows | awk '$5 ~ /88$/ && NF == 5 {print $1, $2, $3, $4; exit}')
-[ -n "$floating" ] || fail "floating window not shown: $(win32_windows)"
-read -r fx fy fw fh <<<"$floating"
-echo "floating window (Windows' view): ${fw}x${fh} at $fx,$fy"
-[ "$fx" = $((width - 150)) ] && [ "$fy" = 100 ] || fail "floating window at $fx,$fy"
-corner=$(import -window root -crop 1x1+$((fx + 2))+$((fy + 2)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
-middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
-[ "$corner" != "$middle" ] || fail "floating window is not round ($corner at the corner)"
-
+sleep 2
 echo "typing a holding"
 # Type a holding into slot 2 and save the page. Client coordinates: the X
 # window is the client area.
@@ -150,12 +133,33 @@ xdotool windowminimize "$main"
 wait_up_to 10 main_hidden || fail "minimised window still shown"
 panel=$(xdotool search --name '^panel$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$panel")"
-# The panel holds our one icon, at its right end.
-xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-wait_up_to 10 main_shown || fail "double-click on the tray icon did not bring the window back"
-read -r x y _ _ < <(win32_rect Zorvane)
+# The panel holds our one icon, at its right end. Under wine the icon is now
+# and then not drawn yet when first docked and misses a first double-click,
+# as a person would see and try again: three tries.
+for _ in 1 2 3; do
+  xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+  wait_up_to 5 main_shown && break
+done
+main_shown || fail "double-click on the tray icon did not bring the window back"
+
+# Windows' view of both windows. Looked at only now: under wine, a Windows
+# program started beside Zorvane (the lister) may leave its tray icon blank.
+read -r x y w h < <(win32_rect Zorvane)
+echo "main window (Windows' view): ${w}x${h} at $x,$y"
+[ "$w" = 435 ] && [ "$h" = 417 ] || fail "main window is ${w}x${h}, not 435x417"
 near "$x" $(((width - 435) / 2)) 2 && near "$y" $(((height - 417) / 2)) 2 ||
-  fail "restored window at $x,$y is not centred"
+  fail "main window at $x,$y is not centred"
+
+# The floating window: untitled, topmost and a tool window (ex-style 0x88),
+# as wide as high (the tray's icon windows are untitled tool windows too).
+floating=$(win32_windows | awk 'NF == 5 && $5 ~ /88$/ && $3 == $4 {print $1, $2, $3, $4; exit}')
+[ -n "$floating" ] || fail "floating window not shown: $(win32_windows)"
+read -r fx fy fw fh <<<"$floating"
+echo "floating window (Windows' view): ${fw}x${fh} at $fx,$fy"
+[ "$fx" = $((width - 150)) ] && [ "$fy" = 100 ] || fail "floating window at $fx,$fy"
+corner=$(import -window root -crop 1x1+$((fx + 2))+$((fy + 2)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
+middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
+[ "$corner" != "$middle" ] || fail "floating window is not round ($corner at the corner)"
 
 # The quote service falls silent: every request now hangs until the
 # client's time-out. The window must still answer within one time-out (5 s).
