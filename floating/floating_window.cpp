@@ -1,5 +1,6 @@
 #include "floating/floating_window.h"
 
+#include "portfolio/page_files.h"
 #include "ui/window_ids.h"
 
 #include <cassert>
@@ -138,7 +139,7 @@ void FloatingWindow::advance_and_read() {
     rotation_index_ += 1;
     assert(rotation_index_ >= first_code_item && rotation_index_ <= last_code_item);
 
-    page_items_ = core::split_at(core::bytes_to_text(files_.read_file(page_file_path())), "|");
+    page_items_ = portfolio::read_page_file(files_, page_file_path());
     if (!page_items_.empty()) {
         show_holding();
     }

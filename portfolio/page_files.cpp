@@ -29,9 +29,15 @@ Text page_file_path(const core::FileSystem& files, std::string_view page_name) {
         {files.program_directory(), "\\", "Zorvane配置文件", "\\", page_name, ".ini"});
 }
 
+TextArray read_page_file(const core::FileSystem& files, std::string_view path) {
+    core::PieceSplitter splitter(field_separator.front(), page_item_count, 1);
+    const bool read = files.read_file_pieces(
+        path, [&splitter](std::span<const unsigned char> piece) { return splitter.take(piece); });
+    return read ? splitter.finish() : TextArray();
+}
+
 TextArray read_page_items(const core::FileSystem& files, std::string_view page_name) {
-    const core::ByteBuffer content = files.read_file(page_file_path(files, page_name));
-    return core::split_at(core::bytes_to_text(content), field_separator);
+    return read_page_file(files, page_file_path(files, page_name));
 }
 
 core::ByteBuffer page_file_content(const std::array<Text, 24>& fields) {

@@ -2,7 +2,7 @@
 // program however the program ends, and takes the demo folder along.
 
 #include "app/quote_service_child.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 
 #include <chrono>
 #include <csignal>
@@ -60,7 +60,7 @@ TEST(QuoteServiceChild, EndsWithItsParentAndRemovesTheDemoFolder) {
                         {"crash", End::crashed}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const test::ProgramFolder scratch;
+        const test::TemporaryProgramDirectory scratch;
         const fs::path folder = fs::path(scratch.directory()) / "zorvane-demo-test";
         fs::create_directories(folder / "pages");
         int report[2];

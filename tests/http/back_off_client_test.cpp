@@ -7,7 +7,7 @@
 #include "http/back_off_client.h"
 #include "http/http_request.h"
 #include "quotes/quote_exchange.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "support/recording_internet_client.h"
 #include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
@@ -146,7 +146,7 @@ protected:
         return ui::text_property(layer_, slot_1_name, ui::Property::label_text);
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     test::ScriptedQuoteClient client_;
     ui::SimulatedWindowLayer layer_{1920, 1080};
