@@ -20,6 +20,11 @@ windows=(
   wine64 wine
   # the locale sources for wine's Chinese locale (code page 936)
   locales
+  # the Win32 window layer's tests and Zorvane.exe end to end run on a
+  # virtual screen with a window manager and a notification area
+  xvfb xauth openbox trayer x11-utils xdotool imagemagick
+  # a font with CJK glyphs, which wine's fonts lack
+  fonts-wqy-microhei
 )
 
 linux=(

@@ -21,6 +21,19 @@ wait_for() {
   return 1
 }
 
+# Whether a value lies within a tolerance of the one expected.
+near() { # value expected tolerance
+  local d=$(($1 - $2))
+  ((d >= -$3 && d <= $3))
+}
+
+# A page file: "\r\n|" and 24 fields, each followed by "|".
+page_file_text() {
+  local text=$'\r\n|' field
+  for field in "$@"; do text+="$field|"; done
+  printf '%s' "$text"
+}
+
 desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did

@@ -40,11 +40,6 @@ outer_of() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 
-near() { # value expected tolerance
-  local d=$(($1 - $2))
-  ((d >= -$3 && d <= $3))
-}
-
 visible_window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 
 # The program's message box: its shown window that is neither of its own two
@@ -66,12 +61,6 @@ no_message_box() { ! message_box; }
 
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 
-# A page file: "\r\n|" and 24 fields, each followed by "|".
-page_file_text() {
-  local text=$'\r\n|' field
-  for field in "$@"; do text+="$field|"; done
-  printf '%s' "$text"
-}
 no8=("" "" "" "" "" "" "")
 
 # A portable copy with a holding saved on page 1 in slot 1.

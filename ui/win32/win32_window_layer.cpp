@@ -36,6 +36,9 @@ constexpr UINT message_discard = WM_APP + 5;  // wParam: serial
 constexpr UINT message_close = WM_APP + 6;    // wParam: serial
 
 constexpr UINT tray_entry_id = 100;
+// Retries a tray entry the shell was not ready for; below the control ids.
+constexpr UINT_PTR tray_retry_timer = 1;
+constexpr UINT tray_retry_ms = 1000;
 // Control ids start above the dialog manager's IDOK and IDCANCEL.
 constexpr int first_control_id = 100;
 constexpr UINT_PTR edit_subclass_id = 1;
@@ -237,7 +240,10 @@ public:
         std::vector<Text> names; // by control index
         HBITMAP background = nullptr;
         HBRUSH background_brush = nullptr; // owned
+        // The window has a tray entry; the shell has shown it. They differ
+        // while the shell is not up yet (at log-on) or has just restarted.
         bool tray = false;
+        bool tray_shown = false;
         HICON tray_icon = nullptr; // owned
         Text tip;
         POINT reported_place{};
@@ -712,6 +718,10 @@ public:
                              limit > 0 ? static_cast<WPARAM>(limit) : 0x7FFFFFFE, 0);
                 open.assigned = definition.text;
                 SendMessageW(open.hwnd, EM_SETMODIFY, FALSE, 0);
+                // The boxes were laid out for narrow margins: six digits fill
+                // a code box 45 pixels wide.
+                SendMessageW(open.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                             MAKELPARAM(1, 1));
                 SetWindowSubclass(open.hwnd, &Impl::edit_procedure, edit_subclass_id,
                                   reinterpret_cast<DWORD_PTR>(this));
                 break;
@@ -894,11 +904,29 @@ public:
         data.cbSize = sizeof(data);
         data.hWnd = window.hwnd;
         data.uID = tray_entry_id;
-        Shell_NotifyIconW(NIM_DELETE, &data);
+        if (window.tray_shown) {
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+        KillTimer(window.hwnd, tray_retry_timer);
         window.tray = false;
+        window.tray_shown = false;
         if (window.tray_icon) {
             DestroyIcon(window.tray_icon);
             window.tray_icon = nullptr;
+        }
+    }
+
+    // Shows the window's entry: modified in place when the shell has it,
+    // else added, and added again every second until the shell takes it.
+    void show_tray(OpenWindow& window) {
+        if (window.tray_shown && notify(window, NIM_MODIFY)) {
+            return;
+        }
+        window.tray_shown = notify(window, NIM_ADD);
+        if (window.tray_shown) {
+            KillTimer(window.hwnd, tray_retry_timer);
+        } else {
+            SetTimer(window.hwnd, tray_retry_timer, tray_retry_ms, nullptr);
         }
     }
 
@@ -958,6 +986,14 @@ public:
             }
             break;
         case WM_TIMER:
+            if (wparam == tray_retry_timer) {
+                if (window.tray && !window.tray_shown) {
+                    show_tray(window);
+                } else {
+                    KillTimer(hwnd, tray_retry_timer);
+                }
+                return 0;
+            }
             if (OpenControl* open = control_by_id(window, static_cast<int>(wparam));
                 open && open->timer) {
                 fire_control(id, serial, open->definition->name, &ControlDefinition::on_periodic,
@@ -1021,7 +1057,8 @@ public:
         default:
             if (message == taskbar_created && window.tray) {
                 // The shell started again and forgot every entry.
-                notify(window, NIM_ADD);
+                window.tray_shown = false;
+                show_tray(window);
                 return 0;
             }
             break;
@@ -1363,11 +1400,8 @@ void Win32WindowLayer::update_tray_icon(const WindowId& id, const core::ByteBuff
     }
     window->tray_icon = made;
     window->tip = tip;
-    if (window->tray) {
-        impl_->notify(*window, NIM_MODIFY);
-    } else {
-        window->tray = impl_->notify(*window, NIM_ADD);
-    }
+    window->tray = true;
+    impl_->show_tray(*window);
 }
 
 MessageAnswer Win32WindowLayer::show_message(const Text& text, MessageFlags flags,

@@ -516,9 +516,9 @@ TEST_F(Win32LayerTest, OneTrayEntryPerWindowWithItsCodesAndAShortTip) {
     }
 
     // The shell reports mouse actions through the window; only these count.
-    for (const UINT action : {WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
-                              WM_RBUTTONDOWN, WM_RBUTTONUP}) {
-        PostMessageW(hwnd(), tray_message, 100, action);
+    for (const int action : {WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                             WM_RBUTTONDOWN, WM_RBUTTONUP}) {
+        PostMessageW(hwnd(), tray_message, 100, static_cast<LPARAM>(action));
     }
     events_.clear();
     std::vector<std::string> tray_events;

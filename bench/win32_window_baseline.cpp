@@ -1,0 +1,34 @@
+// The baseline of bench/windows_desktop_bench.sh: the least a Win32 program
+// does to show a window, titled "baseline", linked the way Zorvane.exe is.
+
+#include <windows.h>
+
+namespace {
+
+LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+} // namespace
+
+int main() {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    window_class.lpszClassName = L"baseline";
+    RegisterClassW(&window_class);
+    HWND window = CreateWindowExW(0, L"baseline", L"baseline", WS_OVERLAPPEDWINDOW, 100, 100, 435,
+                                  417, nullptr, nullptr, window_class.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

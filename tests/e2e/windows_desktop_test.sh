@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Starts the real Zorvane.exe under wine on a virtual screen (Xvfb, with
+# openbox as window manager and trayer as notification area) against our
+# local quote service (the Linux build serves as well), and checks what a
+# person would see and do:
+#   - the main window, 435 x 417 with its frame as Windows measures it,
+#     centred, titled "Zorvane";
+#   - the round floating window at (screen width - 150, 100), on top;
+#   - a holding typed and saved gives the exact page file, in the folder
+#     "Zorvane配置文件" beside the program;
+#   - minimising hides the window to the tray, a double-click on the tray
+#     icon brings it back;
+#   - with the quote service silent, the window still answers within one
+#     client time-out: Esc asks the closing question, and No ends the
+#     program with exit code 0.
+# Leaves a screenshot of both windows in the output folder.
+#
+#   windows_desktop_test.sh ZORVANE_EXE WIN32_WINDOWS_EXE QUOTE_SERVICE OUTPUT_FOLDER
+#
+# WIN32_WINDOWS_EXE lists the shown windows from the Windows side
+# (win32_windows.cpp): under wine the X window is only the client area.
+set -euo pipefail
+
+zorvane=$1
+lister=$2
+service=$3
+out=$4
+width=1280
+height=800
+
+if [ -z "${ZORVANE_E2E_INSIDE:-}" ]; then
+  mkdir -p "$out"
+  ZORVANE_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$0" "$@"
+fi
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+source "$repo/tools/virtual_desktop.sh"
+wine_run="$repo/tools/wine-run.sh"
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$out/windows-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# Windows' view of the shown top-level windows: "left top width height
+# extended-style title", one a line.
+win32_windows() { "$wine_run" "$lister" 2>/dev/null | tr -d '\r'; }
+# The outer rectangle of the shown window titled exactly $1: "left top width height".
+win32_rect() {
+  win32_windows | awk -v wanted="$1" '{
+    title = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ ?/, "", title)
+    if (title == wanted) { print $1, $2, $3, $4; exit } }'
+}
+# Waits up to $1 seconds for a command to succeed; each look at the windows
+# starts a Windows program, so the bound is in time, not in tries.
+wait_up_to() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+# A message box: a shown X window of the program titled neither "Zorvane"
+# nor untitled (the floating window).
+box_shown() {
+  local id name
+  for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    if [ -n "$name" ] && [ "$name" != Zorvane ]; then return 0; fi
+  done
+  return 1
+}
+no_box_shown() { ! box_shown; }
+visible_x_window() { xdotool search --onlyvisible --name "$1" | head -n1; }
+main_shown() { [ -n "$(visible_x_window '^Zorvane$')" ]; }
+main_hidden() { ! main_shown; }
+
+start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
+"$wine_run" --start-server
+
+no8=("" "" "" "" "" "" "")
+
+# A portable copy with a holding saved on page 1 in slot 1.
+mkdir "$work/program"
+cp "$zorvane" "$work/program/Zorvane.exe"
+page_folder="$work/program/Zorvane配置文件"
+mkdir "$page_folder"
+page_file_text 600036 "${no8[@]}" 100 "${no8[@]}" 30 "${no8[@]}" >"$page_folder/1.ini"
+
+# Wine's desktop process, which holds the tray, starts with the first
+# Windows program: up before Zorvane adds its icon.
+win32_windows >/dev/null
+sleep 1
+"$wine_run" "$work/program/Zorvane.exe" &
+program=$!
+desktop_pids+=($program)
+wait_up_to 30 main_shown || fail "main window not shown"
+main=$(visible_x_window '^Zorvane$')
+sleep 2
+echo "typing a holding"
+# Type a holding into slot 2 and save the page. Client coordinates: the X
+# window is the client area.
+click_client() { # window x y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.3
+}
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.3
+click_client "$main" 30 76 # 代码2
+xdotool type --delay 60 "00a0001"
+click_client "$main" 80 76 # 股票数量2
+xdotool type --delay 60 "0200"
+click_client "$main" 128 76 # 成本2
+xdotool type --delay 60 "12.3456789"
+click_client "$main" 384 332 # 保存数据
+wait_up_to 10 box_shown || fail "no message after saving"
+# The box is active; Enter chooses its OK button.
+xdotool key Return
+wait_up_to 10 no_box_shown || fail "message box did not close"
+expected=$(page_file_text 600036 000001 "${no8[@]:1}" 100 200 "${no8[@]:1}" 30 12.3457 "${no8[@]:1}"; echo x)
+actual=$(cat "$page_folder/1.ini"; echo x)
+[ "$actual" = "$expected" ] || fail "page file holds $(od -c "$page_folder/1.ini" | head -4)"
+
+# Let the quotes of both slots and of the floating window arrive.
+sleep 4
+import -window root "$out/windows-screenshot.png"
+
+echo "minimising"
+# Minimise: the window hides, an icon waits in trayer's panel.
+xdotool windowminimize "$main"
+wait_up_to 10 main_hidden || fail "minimised window still shown"
+panel=$(xdotool search --name '^panel$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+# The panel holds our one icon, at its right end. Under wine the icon is now
+# and then not drawn yet when first docked and misses a first double-click,
+# as a person would see and try again: three tries.
+for _ in 1 2 3; do
+  xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
+  wait_up_to 5 main_shown && break
+done
+main_shown || fail "double-click on the tray icon did not bring the window back"
+
+# Windows' view of both windows. Looked at only now: under wine, a Windows
+# program started beside Zorvane (the lister) may leave its tray icon blank.
+read -r x y w h < <(win32_rect Zorvane)
+echo "main window (Windows' view): ${w}x${h} at $x,$y"
+[ "$w" = 435 ] && [ "$h" = 417 ] || fail "main window is ${w}x${h}, not 435x417"
+near "$x" $(((width - 435) / 2)) 2 && near "$y" $(((height - 417) / 2)) 2 ||
+  fail "main window at $x,$y is not centred"
+
+# The floating window: untitled, topmost and a tool window (ex-style 0x88),
+# as wide as high (the tray's icon windows are untitled tool windows too).
+floating=$(win32_windows | awk 'NF == 5 && $5 ~ /88$/ && $3 == $4 {print $1, $2, $3, $4; exit}')
+[ -n "$floating" ] || fail "floating window not shown: $(win32_windows)"
+read -r fx fy fw fh <<<"$floating"
+echo "floating window (Windows' view): ${fw}x${fh} at $fx,$fy"
+[ "$fx" = $((width - 150)) ] && [ "$fy" = 100 ] || fail "floating window at $fx,$fy"
+corner=$(import -window root -crop 1x1+$((fx + 2))+$((fy + 2)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
+middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 txt:- | tail -n1 | awk '{print $3}')
+[ "$corner" != "$middle" ] || fail "floating window is not round ($corner at the corner)"
+
+# The quote service falls silent: every request now hangs until the
+# client's time-out. The window must still answer within one time-out (5 s).
+kill -USR1 "${desktop_pids[2]}"
+sleep 2
+main=$(visible_x_window '^Zorvane$')
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.3
+asked=$(date +%s%N)
+xdotool key Escape
+wait_up_to 6 box_shown || fail "with the service silent, Esc did not ask within 6 s"
+echo "closing question after $((($(date +%s%N) - asked) / 1000000)) ms with the service silent"
+# "否(N)": the key N answers No.
+xdotool key n
+status=0
+for _ in $(seq 200); do
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$program" 2>/dev/null && fail "program still running after No"
+wait "$program" || status=$?
+[ "$status" = 0 ] || fail "exit code $status"
+echo "PASS"
