@@ -1,5 +1,6 @@
 #include "app/demo.h"
 
+#include "app/quote_service_child.h"
 #include "core/encoding.h"
 #include "core/local_file_system.h"
 #include "portfolio/page_files.h"
@@ -91,8 +92,7 @@ DemoFolder::~DemoFolder() {
 }
 
 core::Text DemoFolder::program_directory() const {
-    const std::u8string name = path_.u8string();
-    return core::utf8_to_gbk(std::string(name.begin(), name.end()));
+    return core::utf8_to_gbk(utf8_path(path_));
 }
 
 } // namespace zorvane::app

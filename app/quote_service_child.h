@@ -37,6 +37,13 @@ private:
     int port_ = 0;
 };
 
+// A path as UTF-8 text, whatever the system's own encoding of names: for
+// messages and for the service's options.
+inline std::string utf8_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The service's file name on this system.
 std::filesystem::path quote_service_file_name();
 

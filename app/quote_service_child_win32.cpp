@@ -151,7 +151,7 @@ QuoteServiceChild::QuoteServiceChild(const fs::path& program,
                                    nullptr, &startup.StartupInfo, &started);
     DeleteProcThreadAttributeList(attributes);
     if (!ok) {
-        throw std::runtime_error("cannot start " + program.string() + ": error " +
+        throw std::runtime_error("cannot start " + utf8_path(program) + ": error " +
                                  std::to_string(GetLastError()));
     }
     CloseHandle(started.hThread);
@@ -161,7 +161,7 @@ QuoteServiceChild::QuoteServiceChild(const fs::path& program,
     output_write.close();
     port_ = std::atoi(first_line(output_read.value, process_->process).c_str());
     if (port_ <= 0) {
-        throw std::runtime_error(program.string() + " did not tell its port");
+        throw std::runtime_error(utf8_path(program) + " did not tell its port");
     }
 }
 

@@ -25,19 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // The user's own pages: beside the program, or for an installed copy whose
 // folder cannot be written, in the user's data folder.
 int run_with_own_pages(const RunWindows& run_windows) {
     const core::Text beside = core::LocalFileSystem::executable_directory();
     const core::LocalFileSystem portable(beside);
-    core::LocalFileSystem files(
-        core::choose_program_directory(beside, portfolio::page_folder_path(portable),
-                                       environment("XDG_DATA_HOME"), environment("HOME")));
+    core::LocalFileSystem files(core::choose_program_directory(
+        beside, portfolio::page_folder_path(portable), core::per_user_folder()));
     return run_windows(files, quotes::quote_host_from_environment());
 }
 
@@ -52,7 +46,7 @@ int run_demo(const std::vector<fs::path>& service_places, const RunWindows& run_
     if (service == service_places.end()) {
         std::string places;
         for (const fs::path& place : service_places) {
-            places += "  " + place.string() + "\n";
+            places += "  " + utf8_path(place) + "\n";
         }
         tell_user("zorvane: --demo needs the local quote service, " +
                       quote_service_file_name().string() + ", which is in none of these places:\n" +
@@ -66,9 +60,8 @@ int run_demo(const std::vector<fs::path>& service_places, const RunWindows& run_
         folder.emplace();
         // The service removes the demo folder itself when it ends after us:
         // a program that ends at once, or is killed, cannot do that any more.
-        const std::u8string path = folder->path().u8string();
         child.emplace(*service, std::vector<std::string>{"--watch-stdin", "--clean-up",
-                                                         std::string(path.begin(), path.end())});
+                                                         utf8_path(folder->path())});
     } catch (const std::exception& error) {
         tell_user(std::string("zorvane: the demo cannot start: ") + error.what() + "\n",
                   Channel::error);

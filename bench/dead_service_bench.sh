@@ -24,9 +24,9 @@ fi
 source "$(dirname "$0")/../tools/virtual_desktop.sh"
 
 # The service starts answering; SIGUSR1 switches it to hanging and back.
-start_desktop "$build/tools/quote_service/zorvane-quote-service" --log-answers
+requests="$work/requests"
+start_desktop "$build/tools/quote_service/zorvane-quote-service" --request-log "$requests"
 service=${desktop_pids[-1]}
-log="$work/port"
 
 mkdir -p "$work/program/Zorvane配置文件"
 cp "$build/app/zorvane" "$work/program/zorvane"
@@ -34,7 +34,7 @@ printf '\r\n|%s|' "600000|600036|600519|601318|000001|000002|000858|300750|100|2
   >"$work/program/Zorvane配置文件/1.ini"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-answers() { grep -c '^answered ' "$log" || true; }
+answered() { [ -f "$requests" ] && wc -l <"$requests" || echo 0; }
 
 "$work/program/zorvane" >/dev/null 2>&1 &
 program=$!
@@ -55,17 +55,18 @@ read -r b_sent b_within _ _ b_longest < <(probe "$seconds")
 kill -USR1 "$service" # hangs from now on
 read -r d_sent d_within d_later d_never d_longest < <(probe "$seconds")
 
-# Back: the time until the first request it answers.
-before=$(answers)
+# Back: the time until the first request it answers (a hanging service
+# logs none).
+before=$(answered)
 back=$(now_ms)
 kill -USR1 "$service"
 comeback=""
-for _ in $(seq 600); do
-  if [ "$(answers)" -gt "$before" ]; then
-    comeback=$(($(grep '^answered ' "$log" | sed -n "$((before + 1))p" | cut -d' ' -f2) - back))
+for _ in $(seq 1200); do
+  if [ "$(answered)" -gt "$before" ]; then
+    comeback=$(($(now_ms) - back))
     break
   fi
-  sleep 0.1
+  sleep 0.05
 done
 
 # Hanging again, long enough for a request to have run into the time-out;

@@ -1,7 +1,9 @@
 // A quote GET through http_request and the libcurl client, against our local
 // quote service, alternating with a minimal raw-socket GET of the same URL in
 // the same run. Both pay for a new connection every time; the counters give
-// the median time of each and their ratio (goal: within 1.5).
+// the median time of each and their ratio (goal: within 1.3). A third GET, by
+// libcurl alone with one handle and its default settings, shows how much of
+// that ratio is libcurl's own (curl_floor_ratio).
 //
 // A reply just under the client's 8 MiB bound through http_request, which
 // reads it in pieces of 1024 bytes, alternating with a plain libcurl read of
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,12 +71,14 @@ double micros(Clock::duration elapsed) {
 }
 
 // Runs the routine and its baseline in turns, timing the routine for the
-// benchmark; the counters give the median of each and their ratio.
+// benchmark; the counters give the median of each and their ratio. A floor,
+// when given, runs in the same turns and gets its own ratio to the baseline.
 template <typename Routine, typename Baseline>
 void compare_in_turns(benchmark::State& state, Routine routine, Baseline baseline,
-                      const char* baseline_name) {
+                      const char* baseline_name, const std::function<bool()>& floor = {}) {
     std::vector<double> routine_times;
     std::vector<double> baseline_times;
+    std::vector<double> floor_times;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(routine());
@@ -82,12 +88,33 @@ void compare_in_turns(benchmark::State& state, Routine routine, Baseline baselin
         routine_times.push_back(micros(middle - start));
         baseline_times.push_back(micros(end - middle));
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        if (floor) {
+            const Clock::time_point floor_start = Clock::now();
+            benchmark::DoNotOptimize(floor());
+            floor_times.push_back(micros(Clock::now() - floor_start));
+        }
     }
     const double routine_us = median_us(routine_times);
     const double baseline_us = median_us(baseline_times);
     state.counters["http_request_us"] = routine_us;
     state.counters[baseline_name] = baseline_us;
     state.counters["ratio"] = baseline_us > 0 ? routine_us / baseline_us : 0;
+    if (!floor_times.empty()) {
+        state.counters["curl_floor_ratio"] =
+            baseline_us > 0 ? median_us(floor_times) / baseline_us : 0;
+    }
+}
+
+// The same GET by libcurl alone, on a handle kept from call to call.
+bool bare_curl_get(CURL* easy, const std::string& url) {
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+    return curl_easy_perform(easy) == CURLE_OK;
 }
 
 void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
@@ -99,9 +126,11 @@ void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
         state.SkipWithError("the local quote service does not answer");
         return;
     }
+    const std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     compare_in_turns(
         state, [&] { return zorvane::http::http_request(client, url); },
-        [&] { return raw_get(service.port(), path); }, "raw_socket_us");
+        [&] { return raw_get(service.port(), path); }, "raw_socket_us",
+        [&] { return bare_curl_get(easy.get(), url); });
 }
 BENCHMARK(BM_QuoteGetAgainstRawSocket)
     ->UseManualTime()

@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Window root = DefaultRootWindow(display);
-    // The answer goes to the root window for the window manager; listening
-    // there for structure changes is enough to receive it as well.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // The answer goes to the root window for the window manager, to those
+    // that listen there for structure changes (Qt sends it that way) or for
+    // changes below it.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
 

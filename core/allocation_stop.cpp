@@ -3,8 +3,10 @@
 // stop needs the size asked for, which a new_handler never learns). A
 // new_handler that has been installed still gets its chances first. The
 // nothrow forms keep returning nullptr. Memory comes from malloc and goes back
-// to free, for every form alike.
+// to free; over-aligned memory comes from the system's aligned allocation
+// and goes back through its own release.
 
+#include "core/aligned_memory.h"
 #include "core/fatal_stop.h"
 
 #include <cstdlib>
@@ -32,12 +34,9 @@ void* plain(std::size_t size) {
     return std::malloc(size);
 }
 
-// aligned_alloc wants a size that is a multiple of the alignment.
 auto aligned(std::align_val_t alignment) {
     return [alignment](std::size_t size) -> void* {
-        const auto align = static_cast<std::size_t>(alignment);
-        const std::size_t rounded = (size + align - 1) / align * align;
-        return rounded < size ? nullptr : std::aligned_alloc(align, rounded);
+        return zorvane::core::allocate_aligned(size, static_cast<std::size_t>(alignment));
     };
 }
 
@@ -106,20 +105,20 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    zorvane::core::free_aligned(memory);
 }

@@ -1,17 +1,16 @@
 #include "core/local_file_system.h"
 
 #include "core/encoding.h"
+#include "core/file_calls.h"
 
 #include <atomic>
-#include <cerrno>
+#include <charconv>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zorvane::core {
 
@@ -19,107 +18,116 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Owns a file descriptor; closing reports whether the data reached the file.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+constexpr std::string_view temporary_prefix = ".zorvane-";
+constexpr std::string_view temporary_suffix = ".tmp";
 
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    bool close() {
-        if (fd_ < 0) {
-            return true;
-        }
-        // Linux releases the descriptor even when close fails, so it is never retried.
-        const bool closed = ::close(std::exchange(fd_, -1)) == 0;
-        return closed;
+// The process that made a temporary file of ours, read from its name
+// ".zorvane-<process id>-<number>.tmp"; false for any other name.
+bool temporary_file_owner(const std::string& name, std::uint64_t& owner) {
+    std::string_view rest = name;
+    if (!rest.starts_with(temporary_prefix) || !rest.ends_with(temporary_suffix)) {
+        return false;
     }
-
-private:
-    int fd_;
-};
-
-bool write_all(int fd, const ByteBuffer& content) {
-    const unsigned char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    rest.remove_prefix(temporary_prefix.size());
+    rest.remove_suffix(temporary_suffix.size());
+    const auto [id_end, id_error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+    if (id_error != std::errc() || id_end == rest.data() || id_end == rest.data() + rest.size() ||
+        *id_end != '-') {
+        return false;
     }
-    return true;
+    std::uint64_t number = 0;
+    const auto [number_end, number_error] =
+        std::from_chars(id_end + 1, rest.data() + rest.size(), number);
+    return number_error == std::errc() && number_end != id_end + 1 &&
+           number_end == rest.data() + rest.size();
 }
 
-// Creates a file of a name no one else uses in folder, open for writing; -1
-// when it cannot be made.
-int create_temporary_file(const fs::path& folder, mode_t mode, fs::path& name) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = ".zorvane-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder / (prefix + std::to_string(counter++) + ".tmp");
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            return fd;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
+// A save cut short by a crash or a kill leaves its temporary file behind.
+// Before this process first writes into a folder, it removes the temporary
+// files there whose process has ended, and those of its own id, which an
+// earlier run of the same id left: this process has made none there yet.
+// Those of another running copy are in use and stay.
+void remove_stale_temporaries(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<fs::path> cleaned;
+    const std::lock_guard lock(mutex);
+    if (cleaned.contains(folder)) {
+        return;
     }
-    return -1;
-}
-
-// Makes a finished rename survive a crash; a failure here loses nothing that a
-// reader could see, so it is not reported.
-void sync_folder(const fs::path& folder) {
-    FileDescriptor fd(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.is_open()) {
-        ::fsync(fd.get());
+    const std::uint64_t self = file_calls::current_process_id();
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+    if (error) {
+        return; // a missing folder is looked at again once it exists
+    }
+    cleaned.insert(folder);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::uint64_t owner = 0;
+        std::error_code ignored;
+        if (temporary_file_owner(entries->path().filename().string(), owner) &&
+            entries->is_regular_file(ignored) &&
+            (owner == self || !file_calls::process_is_running(owner))) {
+            fs::remove(entries->path(), ignored);
+        }
     }
 }
 
 } // namespace
 
+namespace file_calls {
+
+fs::path next_temporary_name(const fs::path& folder) {
+    static std::atomic<unsigned> counter{0};
+    const std::string name = std::string(temporary_prefix) + std::to_string(current_process_id()) +
+                             "-" + std::to_string(counter++) + std::string(temporary_suffix);
+    return folder / name;
+}
+
+ByteBuffer read_regular_file(const fs::path& file) {
+    ByteBuffer content;
+    const bool read =
+        read_regular_file_pieces(file, [&content](std::span<const unsigned char> piece) {
+            content.insert(content.end(), piece.begin(), piece.end());
+            return true;
+        });
+    return read ? content : ByteBuffer();
+}
+
+} // namespace file_calls
+
 LocalFileSystem::LocalFileSystem(Text program_directory)
     : program_directory_(std::move(program_directory)) {}
 
 Text LocalFileSystem::executable_directory() {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const fs::path program = file_calls::program_file();
+    if (program.empty()) {
         return {};
     }
-    std::string folder = program.parent_path().string();
-    while (!folder.empty() && folder.back() == '/') {
-        folder.pop_back();
+    const std::u8string folder = program.parent_path().u8string();
+    std::string_view text(reinterpret_cast<const char*>(folder.data()), folder.size());
+    // "/" or "D:\" leaves no trailing separator: the root folder is "" or "D:".
+    while (!text.empty() && (text.back() == '/' || text.back() == '\\')) {
+        text.remove_suffix(1);
     }
-    return utf8_to_gbk(folder);
+    return utf8_to_gbk(text);
 }
 
 fs::path LocalFileSystem::native_path(std::string_view path) {
     // Converted before the separators are looked at: a GBK trail byte may be
     // 0x5C, the backslash, while in UTF-8 that byte is never part of a name.
     const std::string utf8 = gbk_to_utf8(path);
-    std::string native;
+    constexpr auto separator = static_cast<char8_t>(fs::path::preferred_separator);
+    std::u8string native;
     native.reserve(utf8.size());
     for (const char c : utf8) {
-        const bool separator = c == '\\' || c == '/';
-        if (!separator) {
-            native += c;
-        } else if (native.empty() || native.back() != '/') {
-            native += '/';
+        if (c != '\\' && c != '/') {
+            native += static_cast<char8_t>(c);
+        } else if (native.empty() || native.back() != separator) {
+            native += separator;
         }
     }
+    // From UTF-8 the path takes the system's own form of the name: the same
+    // bytes on Linux, UTF-16 on Windows.
     return fs::path(std::move(native));
 }
 
@@ -133,37 +141,11 @@ bool LocalFileSystem::create_folder(std::string_view path) {
 }
 
 ByteBuffer LocalFileSystem::read_file(std::string_view path) const {
-    ByteBuffer content;
-    const bool read = read_file_pieces(path, [&content](std::span<const unsigned char> piece) {
-        content.insert(content.end(), piece.begin(), piece.end());
-        return true;
-    });
-    return read ? content : ByteBuffer();
+    return file_calls::read_regular_file(native_path(path));
 }
 
 bool LocalFileSystem::read_file_pieces(std::string_view path, const PieceTaker& take) const {
-    // Non-blocking, so that a named pipe in the file's place cannot hold the program.
-    FileDescriptor fd(::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (!fd.is_open() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    std::vector<unsigned char> chunk(65536);
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
-        if (got == 0) {
-            return true;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (!take(std::span(chunk.data(), static_cast<std::size_t>(got)))) {
-            return true;
-        }
-    }
+    return file_calls::read_regular_file_pieces(native_path(path), take);
 }
 
 bool LocalFileSystem::write_file(std::string_view path, const ByteBuffer& content) {
@@ -179,34 +161,8 @@ bool LocalFileSystem::write_file(std::string_view path, const ByteBuffer& conten
             target = std::move(resolved);
         }
     }
-
-    // A new file gets the usual permissions; a replaced one keeps its own. A
-    // file the user may not write is left alone, as when opening it failed.
-    mode_t mode = 0666;
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-            return false;
-        }
-        mode = existing.st_mode & 07777;
-    }
-
-    const fs::path folder = target.parent_path();
-    fs::path temporary;
-    FileDescriptor fd(create_temporary_file(folder, mode, temporary));
-    if (!fd.is_open()) {
-        return false;
-    }
-    const bool written = (!exists || ::fchmod(fd.get(), mode) == 0) &&
-                         write_all(fd.get(), content) && ::fsync(fd.get()) == 0;
-    const bool closed = fd.close();
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    sync_folder(folder);
-    return true;
+    remove_stale_temporaries(target.parent_path());
+    return file_calls::replace_file(target, content);
 }
 
 } // namespace zorvane::core

@@ -50,9 +50,9 @@ Text ascii_upper(std::string_view text);
 Text ascii_lower(std::string_view text);
 Text trim_spaces(std::string_view text);
 Text strip_all_spaces(std::string_view text);
-Text replace_text(std::string_view text, std::string_view sought,
-                  std::string_view replacement = {}, int start = 1,
-                  std::optional<int> count = std::nullopt, bool case_sensitive = true);
+Text replace_text(std::string_view text, std::string_view sought, std::string_view replacement = {},
+                  int start = 1, std::optional<int> count = std::nullopt,
+                  bool case_sensitive = true);
 TextArray split_at(std::string_view text, std::string_view separator = ",",
                    std::optional<int> limit = std::nullopt);
 Text fold_full_width(std::string_view text);

@@ -4,12 +4,13 @@
 // libcurl elsewhere. Each system's choice lives in its own file beside this
 // one.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <memory>
 
 namespace zorvane::http {
 
-std::unique_ptr<InternetClient> make_platform_client();
+std::unique_ptr<InternetClient> make_platform_client(const ClientLimits& limits = {});
 
 } // namespace zorvane::http

@@ -3,8 +3,8 @@
 
 namespace zorvane::http {
 
-std::unique_ptr<InternetClient> make_platform_client() {
-    return std::make_unique<CurlInternetClient>();
+std::unique_ptr<InternetClient> make_platform_client(const ClientLimits& limits) {
+    return std::make_unique<CurlInternetClient>(CurlLimits{limits});
 }
 
 } // namespace zorvane::http

@@ -35,6 +35,7 @@
 // One client serves one thread at a time. Handles stay valid until closed;
 // closing a parent does not invalidate its children.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <cstddef>
@@ -43,15 +44,8 @@
 
 namespace zorvane::http {
 
-struct CurlLimits {
-    // Every request blocks the window that made it, so a dead or black-holed
-    // server must not freeze it for long: the connection must stand within
-    // 2 s and the whole exchange, redirects included, end within 5 s.
-    long connect_timeout_ms = 2000;
-    long total_timeout_ms = 5000;
-    // A body over this many bytes makes the request fail (empty body) rather
-    // than let a broken or hostile server exhaust memory.
-    std::size_t max_body_bytes = 8 * 1024 * 1024;
+// The bounds of every client, and curl's own name cache.
+struct CurlLimits : ClientLimits {
     // How long a resolved host name is used before it is looked up again,
     // so that a changed address is picked up; 0 looks every name up anew.
     long name_cache_seconds = 60;

@@ -81,6 +81,22 @@ long long announced_number(const std::string& text) {
     return std::stoll(text);
 }
 
+// Some WinInets (wine's) cut a header line after 4095 bytes without saying
+// so. A line that long may have been cut: the head is then not the one that
+// came, and must not be handed out as if it were.
+bool has_cut_line(std::string_view head) {
+    constexpr std::size_t longest_whole_line = 4094;
+    std::size_t at = 0;
+    while (at < head.size()) {
+        const std::size_t end = std::min(head.find("\r\n", at), head.size());
+        if (end - at > longest_whole_line) {
+            return true;
+        }
+        at = end + 2;
+    }
+    return false;
+}
+
 // A reply with a status that forbids a body, or to a request that asks for
 // none, is complete without the bytes its Content-Length announces.
 bool body_may_be_absent(const std::string& verb, long long status) {
@@ -96,7 +112,7 @@ namespace {
 struct Exchange {
     HINTERNET request = nullptr;
     std::string verb;
-    WinInetLimits limits;
+    ClientLimits limits;
     Clock::time_point deadline;
     std::string headers;
     std::vector<unsigned char> body_out;
@@ -107,14 +123,16 @@ struct Exchange {
     bool done = false;
     std::uint32_t error = 0; // 0: a whole reply arrived in time
     std::string head;
+    bool head_cut = false;
     std::string body;
 };
 
 // Sends the request and reads the head and the whole body; the failure number
 // or 0.
-std::uint32_t exchange_reply(Exchange& exchange, std::string& head, std::string& body) {
+std::uint32_t exchange_reply(Exchange& exchange, std::string& head, bool& head_cut,
+                             std::string& body) {
     HINTERNET request = exchange.request;
-    const WinInetLimits& limits = exchange.limits;
+    const ClientLimits& limits = exchange.limits;
     const Clock::time_point deadline = exchange.deadline;
 
     // Connecting, sending and waiting for the head each get the whole bound
@@ -143,6 +161,9 @@ std::uint32_t exchange_reply(Exchange& exchange, std::string& head, std::string&
     }
     while (!head.ends_with("\r\n\r\n")) {
         head += "\r\n";
+    }
+    if (has_cut_line(head)) {
+        head_cut = true;
     }
     const long long status = announced_number(query_text(request, HTTP_QUERY_STATUS_CODE));
     const long long announced = announced_number(query_text(request, HTTP_QUERY_CONTENT_LENGTH));
@@ -213,16 +234,18 @@ void set_context(HINTERNET request, Exchange* exchange) {
 
 void perform(const std::shared_ptr<Exchange>& exchange) {
     std::string head;
+    bool head_cut = false;
     std::string body;
     // WinInet tells when the connection stands only to a handle with a
     // context; the context lives as long as this thread holds the exchange.
     InternetSetStatusCallback(exchange->request, take_status);
     set_context(exchange->request, exchange.get());
-    const std::uint32_t error = exchange_reply(*exchange, head, body);
+    const std::uint32_t error = exchange_reply(*exchange, head, head_cut, body);
     set_context(exchange->request, nullptr);
     const std::lock_guard lock(exchange->mutex);
     exchange->error = error;
     exchange->head = std::move(head);
+    exchange->head_cut = head_cut;
     exchange->body = std::move(body);
     exchange->done = true;
     exchange->finished.notify_all();
@@ -230,7 +253,7 @@ void perform(const std::shared_ptr<Exchange>& exchange) {
 
 } // namespace
 
-WinInetInternetClient::WinInetInternetClient(WinInetLimits limits)
+WinInetInternetClient::WinInetInternetClient(ClientLimits limits)
     : limits_(limits) {}
 
 WinInetInternetClient::~WinInetInternetClient() {
@@ -325,6 +348,7 @@ InternetHandle WinInetInternetClient::open_request(InternetHandle connection, st
 
 bool WinInetInternetClient::fail(Entry& entry, std::uint32_t error) {
     entry.complete = false;
+    entry.head_cut = false;
     entry.error = error;
     entry.head.clear();
     entry.body.clear();
@@ -372,6 +396,7 @@ bool WinInetInternetClient::send_request(InternetHandle handle, std::string_view
         return fail(*entry, exchange->error);
     }
     entry->head = std::move(exchange->head);
+    entry->head_cut = exchange->head_cut;
     entry->body = std::move(exchange->body);
     entry->complete = true;
     entry->error = 0;
@@ -404,6 +429,10 @@ bool WinInetInternetClient::query_raw_headers(InternetHandle handle, char* buffe
     }
     if (!entry->complete) {
         last_error_ = entry->error != 0 ? entry->error : ERROR_HTTP_HEADER_NOT_FOUND;
+        return false;
+    }
+    if (entry->head_cut) {
+        last_error_ = ERROR_HTTP_INVALID_HEADER;
         return false;
     }
     const std::string& head = entry->head;

@@ -13,6 +13,9 @@
 //   WinInet's own ("host:port" for every scheme, "http=host:port" for one).
 // - Redirects, cookies and https certificate checks are WinInet's; the flags
 //   word is WinInet's. Replies never go into WinInet's disk cache.
+// - A head with a header line that WinInet may have cut short is not handed
+//   out (query_raw_headers() fails with ERROR_HTTP_INVALID_HEADER); the body
+//   is.
 // - Bytes of a path that cannot stand in a request line (blanks, control
 //   bytes, bytes of 0x80 and above) go out percent-encoded.
 // - A failed exchange (refused, dropped, cut short, not HTTP, timed out, body
@@ -28,6 +31,7 @@
 // One client serves one thread at a time. Closing a handle closes the
 // handles opened under it too.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <cstddef>
@@ -36,22 +40,9 @@
 
 namespace zorvane::http {
 
-struct WinInetLimits {
-    // Every request blocks the window that made it, so a dead or black-holed
-    // server must not freeze it for long: the connection must stand within
-    // 2 s and the whole exchange end within 5 s. WinInet's own time-outs
-    // bound each operation; the whole-exchange bound is kept here by giving
-    // each operation only what remains of it.
-    long connect_timeout_ms = 2000;
-    long total_timeout_ms = 5000;
-    // A body over this many bytes makes the request fail (empty body) rather
-    // than let a broken or hostile server exhaust memory.
-    std::size_t max_body_bytes = 8 * 1024 * 1024;
-};
-
 class WinInetInternetClient final : public InternetClient {
 public:
-    explicit WinInetInternetClient(WinInetLimits limits = {});
+    explicit WinInetInternetClient(ClientLimits limits = {});
     ~WinInetInternetClient() override;
     WinInetInternetClient(const WinInetInternetClient&) = delete;
     WinInetInternetClient& operator=(const WinInetInternetClient&) = delete;
@@ -79,6 +70,7 @@ private:
         // (ERROR_INTERNET_INCORRECT_HANDLE_STATE).
         std::uint32_t error = 12019;
         std::string head{};
+        bool head_cut = false; // WinInet may have cut a line of it
         std::string body{};
         std::size_t read_offset = 0;
     };
@@ -88,7 +80,7 @@ private:
     // Fails the request in hand with `error`; always false.
     bool fail(Entry& entry, std::uint32_t error);
 
-    WinInetLimits limits_;
+    ClientLimits limits_;
     std::map<InternetHandle, Entry> entries_;
     std::uint32_t last_error_ = 0;
 };

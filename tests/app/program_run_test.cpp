@@ -4,12 +4,13 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
-#include "http/curl/curl_internet_client.h"
+#include "http/platform_client.h"
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ protected:
     test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     tools::QuoteServiceProcess service_;
-    http::CurlInternetClient client_;
-    quotes::QuoteService quotes_{client_, service_.host()};
+    std::unique_ptr<http::InternetClient> client_ = http::make_platform_client();
+    quotes::QuoteService quotes_{*client_, service_.host()};
     ui::SimulatedWindowLayer layer_{1920, 1080};
     Program program_{layer_, files_, quotes_};
 };

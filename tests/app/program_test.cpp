@@ -5,6 +5,7 @@
 #include "app/program_fixture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ protected:
         ASSERT_FALSE(layer_.window_exists(ui::floating_window_id));
         client_.forget_requests();
     }
-    long requests_for(const std::string& path) const {
+    std::ptrdiff_t requests_for(const std::string& path) const {
         const std::vector<std::string>& paths = client_.requested_paths();
         return std::count(paths.begin(), paths.end(), path);
     }

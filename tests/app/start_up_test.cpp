@@ -7,12 +7,13 @@
 #include "app/program.h"
 #include "app/start_up.h"
 #include "core/encoding.h"
-#include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
+#include "ui/window_codes.h"
 #include "ui/window_ids.h"
 
 #include <filesystem>
@@ -118,7 +119,8 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
         std::vector<std::int64_t> profit_colours;
         std::string floating_name;
     } seen;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const int code = run_demo(
         {"/nonexistent/zorvane-quote-service", ZORVANE_QUOTE_SERVICE_PATH},
         [&](core::FileSystem& files, const core::Text& host) {
@@ -182,7 +184,8 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
 // no slot of the demo stays without a name.
 TEST(Demo, HoldsOnlyStocksTheLocalQuoteServiceLists) {
     const tools::QuoteServiceProcess service;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const quotes::QuoteService quotes(client, service.host());
     ASSERT_EQ(demo_pages().size(), 2U);
     EXPECT_EQ(demo_pages()[0].size(), 8U);

@@ -1,4 +1,5 @@
 #include "core/encoding.h"
+#include "system_helpers.h"
 
 #include <string>
 #include <string_view>
@@ -39,10 +40,6 @@ TEST(GbkToUtf8, ConvertsTextsAndReplacesWhatDoesNotDecode) {
          "\xFF"
          "a",
          fffd + "a"},
-        {"unassigned pair is one character",
-         "\xA2\xA0"
-         "a",
-         fffd + "a"},
         {"text goes on after a bad byte", "\xFF保存", fffd + utf8(u8"保存")},
     };
     for (const Case& row : cases) {
@@ -71,6 +68,26 @@ TEST(Utf8ToGbk, ConvertsTextsAndMarksWhatGbkLacks) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(utf8_to_gbk(row.input), row.expected);
+    }
+}
+
+// The pair A2 A0 has no character in glibc's GBK table, but Windows' code
+// page 936 gives it one of the private use area (as it does every pair of
+// the user-defined areas). Either way nothing is lost silently: on Linux the
+// pair shows as one U+FFFD and the text goes on; on Windows it goes to the
+// screen and comes back as the same two bytes.
+TEST(Encoding, UnassignedPairFollowsTheSystemsTable) {
+    const std::string private_use = utf8(u8"\uE585");
+    if (test::running_on_windows()) {
+        EXPECT_EQ(gbk_to_utf8("\xA2\xA0"
+                              "a"),
+                  private_use + "a");
+        EXPECT_EQ(utf8_to_gbk(private_use), "\xA2\xA0");
+    } else {
+        EXPECT_EQ(gbk_to_utf8("\xA2\xA0"
+                              "a"),
+                  utf8(u8"\uFFFD") + "a");
+        EXPECT_EQ(utf8_to_gbk(private_use), "?");
     }
 }
 

@@ -3,13 +3,13 @@
 
 #include "core/fatal_stop.h"
 #include "core/text.h"
+#include "system_helpers.h"
 
 #include <cstdio>
 #include <new>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 // Under AddressSanitizer a request beyond what it can serve must fail like any
 // other instead of being reported (it still prints a warning on stderr);
@@ -36,9 +36,7 @@ void allocate(std::size_t size) {
     sink = ::operator new(asked);
 }
 
-bool ended_with_minus_one(int status) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 255;
-}
+using test::ended_with_minus_one;
 
 TEST(FatalStop, MessageNamesTheRequestedSize) {
     EXPECT_EQ(fatal_stop_caption(), "错误");

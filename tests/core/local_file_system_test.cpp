@@ -1,25 +1,28 @@
 #include "core/encoding.h"
 #include "core/local_file_system.h"
+#include "save_loop.h"
+#include "support/temporary_folder.h"
+#include "system_helpers.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace zorvane::core {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8(std::u8string_view text) {
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
+// A name given in UTF-8, in the system's own form.
+fs::path utf8(std::u8string_view text) {
+    return fs::path(std::u8string(text));
 }
 
 ByteBuffer bytes(std::string_view text) {
@@ -34,8 +37,10 @@ ByteBuffer on_disk(const fs::path& file) {
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -44,10 +49,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
 class LocalFileSystemTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zorvane-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        dir_ = utf8_to_gbk(root_.string());
+        root_ = test::make_temporary_folder("zorvane-files-");
+        dir_ = test::gbk_path(root_);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -80,7 +83,8 @@ TEST_F(LocalFileSystemTest, RepeatedSeparatorsActAsOne) {
     ASSERT_TRUE(files.write_file(dir_ + "\\Zorvane配置文件\\\\1.ini", bytes("one")));
     EXPECT_EQ(files.read_file(dir_ + "\\Zorvane配置文件\\1.ini"), bytes("one"));
     EXPECT_EQ(files.read_file(dir_ + "\\\\Zorvane配置文件/\\1.ini"), bytes("one"));
-    EXPECT_EQ(LocalFileSystem::native_path("\\a\\\\b//c\\"), fs::path("/a/b/c/"));
+    EXPECT_EQ(LocalFileSystem::native_path("\\a\\\\b//c\\").native(),
+              fs::path("/a/b/c/").make_preferred().native());
 }
 
 // In GBK a character's second byte may be 0x5C, the backslash: it must not split the name.
@@ -157,22 +161,11 @@ TEST_F(LocalFileSystemTest, WriteCutShortKeepsTheOldPage) {
     const ByteBuffer old_page = bytes("\r\n|600000|||");
     ASSERT_TRUE(files.write_file(dir_ + "\\1.ini", old_page));
 
-    struct Limit {
-        rlimit saved{};
-        void (*saved_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-        Limit() {
-            getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit small = saved;
-            small.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
-        ~Limit() {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, saved_handler);
-        }
-    };
+    if (!test::FileSizeLimit::available()) {
+        GTEST_SKIP() << "Windows has no per-process limit on the size of files";
+    }
     {
-        const Limit limit;
+        const test::FileSizeLimit limit(4096);
         EXPECT_FALSE(files.write_file(dir_ + "\\1.ini", ByteBuffer(100000, 'x')));
     }
     EXPECT_EQ(on_disk(root_ / "1.ini"), old_page);
@@ -180,6 +173,9 @@ TEST_F(LocalFileSystemTest, WriteCutShortKeepsTheOldPage) {
 }
 
 TEST_F(LocalFileSystemTest, ReplacedFileKeepsPermissionsAndLinks) {
+    if (test::running_on_windows()) {
+        GTEST_SKIP() << "permission bits and symbolic links of this kind are POSIX matters";
+    }
     LocalFileSystem files(dir_);
     ASSERT_TRUE(files.write_file(dir_ + "\\real.ini", bytes("old")));
     fs::permissions(root_ / "real.ini",
@@ -193,12 +189,111 @@ TEST_F(LocalFileSystemTest, ReplacedFileKeepsPermissionsAndLinks) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// Windows keeps a read-only page as it is, however the save goes about it.
+TEST_F(LocalFileSystemTest, ReadOnlyPageIsLeftAlone) {
+    if (!test::running_on_windows()) {
+        GTEST_SKIP() << "on Linux the permission bits decide, and root may write anyway";
+    }
+    LocalFileSystem files(dir_);
+    ASSERT_TRUE(files.write_file(dir_ + "\\1.ini", bytes("old")));
+    fs::permissions(root_ / "1.ini",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_FALSE(files.write_file(dir_ + "\\1.ini", bytes("new")));
+    EXPECT_EQ(on_disk(root_ / "1.ini"), bytes("old"));
+    EXPECT_EQ(names_in(root_), std::vector<std::string>{"1.ini"});
+    fs::permissions(root_ / "1.ini", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Another program reads the page while it is saved. On Windows a plain
+// rename fails when the target exists, and any rename while it is open; a
+// reader that lets others replace the file gets the new page, one that does
+// not keeps the old one, and the save fails without leaving anything behind.
+// On Linux every reader keeps the old content it opened.
+TEST_F(LocalFileSystemTest, PageIsReplacedWhileAnotherProgramReadsIt) {
+    LocalFileSystem files(dir_);
+    ASSERT_TRUE(files.create_folder(dir_ + "\\Zorvane配置文件"));
+    const Text page = dir_ + "\\Zorvane配置文件\\1.ini";
+    const fs::path on_disk_page = root_ / utf8(u8"Zorvane配置文件") / "1.ini";
+    for (const bool shares_deleting : {true, false}) {
+        SCOPED_TRACE(shares_deleting ? "the reader shares deleting" : "the reader does not");
+        ASSERT_TRUE(files.write_file(page, bytes("old page")));
+        const bool replaced = shares_deleting || !test::running_on_windows();
+        {
+            test::OpenReader reader(on_disk_page, shares_deleting);
+            ASSERT_TRUE(reader.is_open());
+            EXPECT_EQ(files.write_file(page, bytes("new page")), replaced);
+            EXPECT_EQ(on_disk(on_disk_page), bytes(replaced ? "new page" : "old page"));
+            const std::string seen = reader.read_rest();
+            EXPECT_TRUE(seen == "old page" || seen == "new page") << seen;
+        }
+        EXPECT_EQ(names_in(on_disk_page.parent_path()), std::vector<std::string>{"1.ini"});
+    }
+    // Once the reader has gone, the page saves as ever.
+    EXPECT_TRUE(files.write_file(page, bytes("later page")));
+    EXPECT_EQ(on_disk(on_disk_page), bytes("later page"));
+}
+
+// A save killed at any moment leaves the old page or the new one, whole,
+// and a temporary file that the next run's first save in that folder
+// removes. Temporary files of a program that still runs are its own.
+TEST_F(LocalFileSystemTest, SavesKilledHalfWayLeaveWholePagesAndNoDebris) {
+    const fs::path loop = LocalFileSystem::native_path(LocalFileSystem::executable_directory()) /
+                          ZORVANE_SAVE_LOOP_NAME;
+    const fs::path page = root_ / "1.ini";
+    const ByteBuffer pages[] = {test::saved_page(0), test::saved_page(1)};
+    std::mt19937 random(12345);
+    std::uint64_t killed = 0;
+    bool debris = false;
+    for (int kill = 0; kill < 40 && !(kill >= 10 && debris); ++kill) {
+        std::error_code missing;
+        const fs::file_time_type before = fs::last_write_time(page, missing);
+        const auto saved_since = [&] {
+            std::error_code error;
+            const fs::file_time_type now = fs::last_write_time(page, error);
+            return !error && now != before;
+        };
+        test::ChildProcess saver(loop, dir_);
+        ASSERT_TRUE(saver.started()) << loop;
+        // Once it saves, it is killed at some moment of its next saves.
+        for (int wait = 0; wait < 2000 && !saved_since(); ++wait) {
+            test::pause_milliseconds(5);
+        }
+        ASSERT_TRUE(saved_since()) << "the saver never saved";
+        test::pause_milliseconds(static_cast<unsigned>(random() % 20));
+        saver.kill();
+        killed = saver.id();
+        const ByteBuffer content = on_disk(page);
+        ASSERT_TRUE(content == pages[0] || content == pages[1])
+            << "a page of " << content.size() << " bytes after kill " << kill << "; "
+            << testing::PrintToString(names_in(root_));
+        debris = names_in(root_).size() > 1;
+    }
+    // A temporary file of a copy that still runs, and one of an ended one
+    // for certain, whatever the kills left.
+    test::ChildProcess running(loop, dir_ + "\\elsewhere");
+    ASSERT_TRUE(running.started());
+    const std::string running_file = ".zorvane-" + std::to_string(running.id()) + "-7.tmp";
+    const std::string ended_file = ".zorvane-" + std::to_string(killed) + "-999999.tmp";
+    std::ofstream(root_ / running_file) << "in use";
+    std::ofstream(root_ / ended_file) << "left over";
+    std::ofstream(root_ / ".zorvane-notes.tmp") << "not ours";
+
+    LocalFileSystem files(dir_);
+    ASSERT_TRUE(files.write_file(dir_ + "\\1.ini", bytes("next run")));
+    EXPECT_EQ(on_disk(page), bytes("next run"));
+    std::vector<std::string> expected{".zorvane-notes.tmp", "1.ini", running_file};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(root_), expected);
+}
+
 TEST(LocalFileSystem, ExecutableDirectoryHoldsTheRunningProgram) {
     const Text folder = LocalFileSystem::executable_directory();
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.back(), '/');
+    EXPECT_NE(folder.back(), '\\');
     EXPECT_TRUE(
-        fs::exists(LocalFileSystem::native_path(folder + "\\" + program_invocation_short_name)));
+        fs::exists(LocalFileSystem::native_path(folder + "\\" + ZORVANE_TEST_PROGRAM_NAME)));
 }
 
 } // namespace

@@ -20,18 +20,8 @@ out=$3
 width=1280
 height=800
 
-if [ -z "${ZORVANE_E2E_INSIDE:-}" ]; then
-  mkdir -p "$out"
-  ZORVANE_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$0" "$@"
-fi
-
-source "$(dirname "$0")/../../tools/virtual_desktop.sh"
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/demo-failure.png" 2>/dev/null || true
-  exit 1
-}
+failure_shot=demo-failure.png
+source "$(dirname "$0")/virtual_screen.sh"
 
 start_desktop || fail "the virtual desktop did not come up"
 unset ZORVANE_QUOTE_HOST
@@ -53,15 +43,34 @@ export ZORVANE_QUOTE_REQUEST_LOG="$work/requests.log"
 visible_window() { xdotool search --onlyvisible --name "$1" | head -n1; }
 demo_folders() { find "$TMPDIR" -maxdepth 1 -name 'zorvane-demo-*' | wc -l; }
 # The service that the program started: its only child.
-service_of() { pgrep -P "$1" zorvane-quote; }
+service_of() {
+  local pid
+  pid=$(cat /proc/[0-9]*/stat 2>/dev/null | awk -v parent="$1" '$4 == parent && $2 ~ /zorvane-quote/ {print $1; exit}')
+  [ -n "$pid" ] && echo "$pid"
+}
+
+# A process that has ended but is not yet reaped by whoever adopted it counts
+# as gone.
+running() { [ -r "/proc/$1/stat" ] && ! awk '{exit $3 == "Z" ? 0 : 1}' "/proc/$1/stat" 2>/dev/null; }
+service_ends_within_a_second() {
+  for _ in $(seq 100); do
+    running "$child" || return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 start_demo() {
+  started=$(now_ms)
   "$work/program/zorvane" --demo &
   program=$!
   desktop_pids+=($program)
   wait_for visible_window '^Zorvane$' || fail "main window not shown"
   main=$(visible_window '^Zorvane$')
   child=$(service_of "$program") || fail "no quote service runs under the program"
+  desktop_pids+=($child) # should it outlive the program, it goes with the test
   [ "$(demo_folders)" = 1 ] || fail "$(demo_folders) demo folders in $TMPDIR"
 }
 
@@ -115,6 +124,7 @@ profit_colours=(red green green red red green red green)
 start_demo
 wait_for all_codes_asked || fail "not every code of page 1 was asked: $(sort -u "$ZORVANE_QUOTE_REQUEST_LOG" | tr '\n' ' ')"
 wait_seconds names_coloured || fail "names and prices not shown: $(grid_colours)"
+echo "page 1's names and prices shown $(($(now_ms) - started)) ms after the start"
 grep -q '^/list=s_sh000001$' "$ZORVANE_QUOTE_REQUEST_LOG" || fail "the index strip asked nothing"
 sleep 1 # the floating window's first holding and a second of price moves
 # Both windows, with a margin of the desktop around them.
@@ -125,11 +135,7 @@ echo "page 1 shown; screenshot in $out/demo.png"
 # kill -9: the service and the demo folder go with the program.
 kill -9 "$program"
 wait "$program" 2>/dev/null || true
-for _ in $(seq 100); do
-  kill -0 "$child" 2>/dev/null || break
-  sleep 0.01
-done
-kill -0 "$child" 2>/dev/null && fail "the quote service outlived a killed Zorvane by a second"
+service_ends_within_a_second || fail "the quote service outlived a killed Zorvane by a second"
 wait_for test "$(demo_folders)" = 0 || fail "the demo folder stayed after kill -9"
 echo "kill -9: service and demo folder gone"
 
@@ -154,11 +160,7 @@ xdotool key alt+n
 status=0
 wait "$program" || status=$?
 [ "$status" = 0 ] || fail "exit code $status after No"
-for _ in $(seq 100); do
-  kill -0 "$child" 2>/dev/null || break
-  sleep 0.01
-done
-kill -0 "$child" 2>/dev/null && fail "the quote service outlived a closed Zorvane"
+service_ends_within_a_second || fail "the quote service outlived a closed Zorvane by a second"
 wait_for test "$(demo_folders)" = 0 || fail "the demo folder stayed after closing"
 own_after=$(stat -c '%s %Y' "$own_pages/1.ini"; sha256sum <"$own_pages/1.ini"; ls -A "$work/program")
 [ "$own_after" = "$own_before" ] || fail "the user's own pages changed: $own_before -> $own_after"

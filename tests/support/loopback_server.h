@@ -13,7 +13,9 @@
 // that drips holds up the next connection until it is done or the client has
 // hung up.
 //
-// The socket calls live together at the top of loopback_server.cpp.
+// The socket calls are those of tools/sockets, the same on every system.
+
+#include "tools/sockets/sockets.h"
 
 #include <atomic>
 #include <mutex>
@@ -65,13 +67,13 @@ public:
 
 private:
     void serve();
-    bool read_request(int connection, std::string& request) const;
+    bool read_request(sockets::Socket connection, std::string& request) const;
     // Sends the reply; false when the server is told to stop meanwhile.
-    bool send_reply(int connection, const ScriptedReply& reply) const;
+    bool send_reply(sockets::Socket connection, const ScriptedReply& reply) const;
 
     std::vector<ScriptedReply> script_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
+    sockets::Socket listener_ = sockets::no_socket;
+    sockets::Wakeup wake_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
@@ -88,8 +90,25 @@ public:
     int port() const { return port_; }
 
 private:
-    int socket_ = -1;
-    int port_ = 0;
+    int port_ = 0; // before the socket, whose making sets it
+    sockets::Socket socket_ = sockets::no_socket;
+};
+
+// A port on 127.0.0.1 where a connection never stands: the opening packets
+// go unanswered, as with a host that has gone from the network, for as long
+// as this lives.
+class BlackHolePort {
+public:
+    BlackHolePort();
+    ~BlackHolePort();
+    BlackHolePort(const BlackHolePort&) = delete;
+    BlackHolePort& operator=(const BlackHolePort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int port_ = 0; // before the listener, whose making sets it
+    sockets::Socket listener_ = sockets::no_socket;
+    std::vector<sockets::Socket> fillers_;
 };
 
 } // namespace zorvane::test

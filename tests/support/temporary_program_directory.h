@@ -3,15 +3,13 @@
 // A program directory of its own in the temporary folder, removed when the
 // test ends, with the page files of the program's page folder.
 
-#include "core/encoding.h"
 #include "core/text.h"
+#include "support/temporary_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,14 +49,8 @@ inline void write_large_file(const std::filesystem::path& file, std::string_view
 
 class TemporaryProgramDirectory {
 public:
-    TemporaryProgramDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zorvane-program-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no temporary folder");
-        }
-        root_ = pattern;
-    }
+    TemporaryProgramDirectory()
+        : root_(make_temporary_folder("zorvane-program-")) {}
     ~TemporaryProgramDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
@@ -67,7 +59,7 @@ public:
     TemporaryProgramDirectory& operator=(const TemporaryProgramDirectory&) = delete;
 
     // The program directory as the logic sees it (GBK, no trailing separator).
-    core::Text directory() const { return core::utf8_to_gbk(root_.string()); }
+    core::Text directory() const { return gbk_path(root_); }
     std::filesystem::path page_folder() const {
         return root_ / std::filesystem::path(std::u8string(u8"Zorvane配置文件"));
     }

@@ -1,15 +1,17 @@
 // Our local quote service, met the way the program meets the public one: the
-// libcurl client, http_request and the quote exchange over loopback.
+// system's HTTP client, http_request and the quote exchange over loopback.
 
-#include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
+#include "support/environment.h"
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ std::string text_of(const core::ByteBuffer& body) {
 
 TEST(LocalQuoteService, AnswersListedSymbolsWithGbkNamesAndNumbers) {
     const QuoteServiceProcess process;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     struct Row {
         const char* symbol;
@@ -54,7 +57,8 @@ TEST(LocalQuoteService, AnswersListedSymbolsWithGbkNamesAndNumbers) {
 
 TEST(LocalQuoteService, AnswersAnUnlistedSymbolWithAnEmptyValue) {
     const QuoteServiceProcess process;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     const std::string url = service.quote_url("sz123456");
 
@@ -67,7 +71,8 @@ TEST(LocalQuoteService, AnswersAnUnlistedSymbolWithAnEmptyValue) {
 TEST(LocalQuoteService, MovesPricesAsItsSeedSays) {
     auto prices = [](const char* seed) {
         const QuoteServiceProcess process({"--seed", seed});
-        http::CurlInternetClient client;
+        const auto owned_client = http::make_platform_client();
+        http::InternetClient& client = *owned_client;
         const QuoteService service(client, process.host());
         std::vector<std::string> seen;
         for (int i = 0; i < 30; ++i) {
@@ -88,7 +93,8 @@ TEST(LocalQuoteService, MovesPricesAsItsSeedSays) {
 // the quote exchange names the Referer and gets its quote.
 TEST(LocalQuoteService, RefusesStrangersButNotTheQuoteExchange) {
     const QuoteServiceProcess process({"--require-referer"});
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     const std::string url = service.quote_url("sh600000");
     core::Text head;
@@ -110,12 +116,13 @@ TEST(LocalQuoteService, FaultSwitchesLeaveTheQuoteExchangeWithoutFields) {
         {{"--forbidden"}, false}, {{"--garbage"}, false},        {{"--cut"}, true},
         {{"--huge"}, true},       {{"--delay-ms", "600"}, true},
     };
-    http::CurlLimits impatient;
+    http::ClientLimits impatient;
     impatient.total_timeout_ms = 200;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options.front());
         const QuoteServiceProcess process(row.options);
-        http::CurlInternetClient client(impatient);
+        const auto owned_client = http::make_platform_client(impatient);
+        http::InternetClient& client = *owned_client;
         const QuoteService service(client, process.host());
         const std::string url = service.quote_url("sh600000");
 
@@ -142,14 +149,15 @@ TEST(LocalQuoteService, LogsTheTargetOfEveryRequest) {
         const std::string log = folder.directory() + "/requests.log";
         std::vector<std::string> options;
         if (row.through_environment) {
-            ::setenv("ZORVANE_QUOTE_REQUEST_LOG", log.c_str(), 1);
+            test::set_environment_variable("ZORVANE_QUOTE_REQUEST_LOG", log);
         } else {
             options = {"--request-log", log};
         }
         {
             const QuoteServiceProcess process(options);
-            ::unsetenv("ZORVANE_QUOTE_REQUEST_LOG");
-            http::CurlInternetClient client;
+            test::set_environment_variable("ZORVANE_QUOTE_REQUEST_LOG", std::nullopt);
+            const auto owned_client = http::make_platform_client();
+            http::InternetClient& client = *owned_client;
             const QuoteService service(client, process.host());
             for (const char* symbol : {"sh600519", "sz123456", "sz399006"}) {
                 service.fetch_quote_fields(service.quote_url(symbol));

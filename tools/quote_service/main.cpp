@@ -4,13 +4,15 @@
 // encoding (GBK), one request per connection, and can be told to misbehave.
 // Started by Zorvane's demo, it ends together with Zorvane.
 
+#include "tools/quote_service/silence_switch.h"
+#include "tools/sockets/sockets.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,14 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
+
+namespace sockets = zorvane::sockets;
+using zorvane::tools::install_silence_switch;
 
 constexpr const char* usage = R"(Usage: zorvane-quote-service [options]
 
@@ -65,10 +63,9 @@ Options:
   --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
                      before ending; only a folder named zorvane-demo-*
   --silent           accept connections and read the requests, but never
-                     answer and never close them, like a service that hangs
-  SIGUSR1            switches silence on or off while it runs
-  --log-answers      after the port, print one line per request answered:
-                     "answered <milliseconds since the epoch> <request line>"
+                     answer and never close them, like a service that hangs;
+                     such requests are not logged
+  SIGUSR1            switches silence on or off while it runs (not on Windows)
   --help             show this text
 
 ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
@@ -91,8 +88,9 @@ struct Options {
     bool watch_stdin = false;
     std::string clean_up;
     bool silent = false;
-    bool log_answers = false;
 };
+
+using sockets::Socket;
 
 // Switched by SIGUSR1.
 volatile std::sig_atomic_t silence_switched = 0;
@@ -176,8 +174,6 @@ int parse_options(int argc, char** argv, Options& options) {
             options.clean_up = argv[++i];
         } else if (arg == "--silent") {
             options.silent = true;
-        } else if (arg == "--log-answers") {
-            options.log_answers = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
@@ -315,28 +311,18 @@ std::string whole_reply(std::string_view status, std::string_view content_type,
 constexpr std::string_view quote_type = "application/javascript; charset=GB18030";
 constexpr std::string_view refusal = "Kinsoku jikou desu!";
 
-bool send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
+using sockets::send_all;
 
 // Reads a request head; empty when the client sends none within 5 s or
 // sends more than 64 KiB without ending its head.
-std::string read_head(int connection) {
+std::string read_head(Socket connection) {
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        pollfd fd = {connection, POLLIN, 0};
-        if (::poll(&fd, 1, 5000) <= 0) {
+        if (sockets::wait_readable({connection}, 5000) != 0) {
             return {};
         }
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        const long got = sockets::receive(connection, buffer, sizeof buffer);
         if (got <= 0) {
             return {};
         }
@@ -360,27 +346,14 @@ void log_request(std::FILE* log, std::string_view request) {
     std::fflush(log);
 }
 
-void log_answer(std::string_view request) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    const std::string_view line = request.substr(0, request.find("\r\n"));
-    std::printf("answered %lld %.*s\n", ms, static_cast<int>(line.size()), line.data());
-    std::fflush(stdout);
-}
-
-void answer(int connection, const Options& options, QuoteBook& book, std::FILE* log) {
+void answer(Socket connection, const Options& options, QuoteBook& book, std::FILE* log) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
     }
     log_request(log, request);
-    if (options.log_answers) {
-        log_answer(request);
-    }
     if (options.delay_ms > 0) {
-        const timespec pause = {options.delay_ms / 1000, (options.delay_ms % 1000) * 1000000L};
-        ::nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.delay_ms));
     }
     const std::string referer = header_value(request, "referer");
     const bool known_referer = lower(referer).find("finance.sina.com.cn") != std::string::npos;
@@ -456,7 +429,7 @@ int main(int argc, char** argv) {
     if (const int stop = parse_options(argc, argv, options); stop != 0) {
         return stop < 0 ? 0 : stop;
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    sockets::start();
     if (options.request_log.empty()) {
         if (const char* path = std::getenv("ZORVANE_QUOTE_REQUEST_LOG"); path && *path) {
             options.request_log = path;
@@ -472,41 +445,31 @@ int main(int argc, char** argv) {
     if (options.watch_stdin) {
         watch_stdin(options.clean_up);
     }
-    std::signal(SIGUSR1, switch_silence);
+    install_silence_switch(switch_silence);
 
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(options.port));
-    socklen_t size = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener, 128) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    int port = options.port;
+    const Socket listener = sockets::bind_loopback(port, 128);
+    if (listener == sockets::no_socket) {
         std::fprintf(stderr, "zorvane-quote-service: cannot listen on 127.0.0.1:%d: %s\n",
-                     options.port, std::strerror(errno));
+                     options.port, sockets::last_error_text().c_str());
         return 1;
     }
-    std::printf("%d\n", ntohs(address.sin_port));
+    std::printf("%d\n", port);
     std::fflush(stdout);
 
     QuoteBook book(options.seed);
-    std::vector<int> hung; // connections a silent service keeps open
+    std::vector<Socket> hung; // connections a silent service keeps open
     for (;;) {
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
+        const Socket connection = sockets::accept_connection(listener);
+        if (connection == sockets::no_socket) {
             continue;
         }
-        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (options.silent != (silence_switched != 0)) {
             read_head(connection);
             hung.push_back(connection);
             continue;
         }
         answer(connection, options, book, log);
-        ::shutdown(connection, SHUT_WR);
-        ::close(connection);
+        sockets::close_in_order(connection);
     }
 }

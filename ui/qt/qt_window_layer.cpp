@@ -346,6 +346,17 @@ public:
         });
     }
 
+    // A due tick waits for the input and painting that are pending, as a
+    // timer message waits for an empty input queue on Windows: after a
+    // handler blocked for seconds, the key the user pressed meanwhile is
+    // handled before the ticks that fell due, not after all of them.
+    void tick(const WindowId& id, std::uint64_t serial, const Text& name, const QTimer* timer) {
+        if (depth == loop_depths.back()) {
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        }
+        fire_control(id, serial, name, &ControlDefinition::on_periodic, timer);
+    }
+
     bool tray_available() const {
         return tray_override.value_or(QSystemTrayIcon::isSystemTrayAvailable());
     }
@@ -560,7 +571,7 @@ public:
             case ControlKind::edit_box: {
                 auto* edit = new qt::LayerEdit(window.widget, definition.input_rule);
                 edit->setGeometry(place);
-                edit->setText(to_qt(definition.text));
+                edit->set_program_text(definition.text);
                 open.widget = edit;
                 break;
             }
@@ -590,9 +601,8 @@ public:
                     auto* timer = new QTimer(window.widget);
                     timer->setInterval(definition.interval_ms);
                     QObject::connect(
-                        timer, &QTimer::timeout, &anchor, [this, id, serial, name, timer] {
-                            fire_control(id, serial, name, &ControlDefinition::on_periodic, timer);
-                        });
+                        timer, &QTimer::timeout, &anchor,
+                        [this, id, serial, name, timer] { tick(id, serial, name, timer); });
                     timer->start();
                     open.timer = timer;
                 }
@@ -766,8 +776,8 @@ PropertyValue QtWindowLayer::property_value(const ControlRef& ref, Property prop
     case Property::label_text:
         return open ? open->label_text : Text{};
     case Property::edit_text:
-        if (const auto* edit = open ? dynamic_cast<const QLineEdit*>(open->widget) : nullptr) {
-            return from_qt(edit->text());
+        if (const auto* edit = open ? dynamic_cast<const qt::LayerEdit*>(open->widget) : nullptr) {
+            return edit->gbk_text();
         }
         return Text{};
     case Property::label_colour:
@@ -846,8 +856,8 @@ void QtWindowLayer::assign_property(const ControlRef& ref, Property property,
         }
         break;
     case Property::edit_text:
-        if (auto* edit = dynamic_cast<QLineEdit*>(open->widget); edit && text) {
-            edit->setText(to_qt(*text));
+        if (auto* edit = dynamic_cast<qt::LayerEdit*>(open->widget); edit && text) {
+            edit->set_program_text(*text);
         }
         break;
     case Property::label_colour:

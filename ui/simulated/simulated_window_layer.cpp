@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <tuple>
 #include <utility>
 
@@ -33,6 +34,31 @@ public:
 private:
     int& depth_;
 };
+
+// What a message box answers to keys pressed one after another, as the
+// Windows box does: Enter chooses the default button, Esc the escape button
+// where the group has one, a letter the button it is the accelerator of.
+std::optional<MessageAnswer> answer_of_keys(MessageFlags flags, std::string_view keys) {
+    const MessageButtons& group = message_buttons(flags);
+    for (const char key : keys) {
+        if (key == '\r') {
+            return default_answer(flags);
+        }
+        if (key == '\x1b') {
+            if (group.escape) {
+                return group.escape;
+            }
+            continue;
+        }
+        for (const MessageButton& button : group) {
+            if (button.accelerator != '\0' &&
+                button.accelerator == std::toupper(static_cast<unsigned char>(key))) {
+                return button.answer;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 // A byte of 0x80 or above leads a two-byte character.
 std::size_t char_length(std::string_view text, std::size_t at) {
@@ -370,6 +396,13 @@ MessageAnswer SimulatedWindowLayer::show_message(const Text& text, MessageFlags 
     } else {
         answer = message_answers_.front();
         message_answers_.pop_front();
+        if (!answer.keys.empty()) {
+            const std::optional<MessageAnswer> pressed = answer_of_keys(flags, answer.keys);
+            if (!pressed) {
+                fault("no key of \"" + answer.keys + "\" closes the box: " + text);
+            }
+            answer.answer = pressed.value_or(record.answer);
+        }
         if (offers(flags, answer.answer)) {
             record.answer = answer.answer;
         } else {
@@ -453,6 +486,10 @@ bool SimulatedWindowLayer::running() const {
 
 void SimulatedWindowLayer::answer_next_message(MessageAnswer answer, std::int64_t open_ms) {
     message_answers_.push_back(ScriptedMessage{answer, open_ms});
+}
+
+void SimulatedWindowLayer::press_in_next_message(std::string keys, std::int64_t open_ms) {
+    message_answers_.push_back(ScriptedMessage{MessageAnswer::ok, open_ms, std::move(keys)});
 }
 
 void SimulatedWindowLayer::choose_next_menu_item(const Text& item, std::int64_t open_ms) {
@@ -767,7 +804,10 @@ void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
         const bool outer = handler_depth_ == 0 && modal_depth_ == 0;
         const auto action = outer ? scheduled_.begin() : scheduled_.end();
         const bool action_due = action != scheduled_.end() && action->first <= deadline;
-        if (timer_due && (!action_due || timer->due <= action->first)) {
+        // Input comes before a due tick: a tick is delivered first only when
+        // it is delivered before the user acted. So a click made while a
+        // handler blocked runs before the ticks that fell due meanwhile.
+        if (timer_due && (!action_due || std::max(now_, timer->due) < action->first)) {
             now_ = std::max(now_, timer->due);
             deliver_tick(*timer);
         } else if (action_due) {
@@ -866,6 +906,11 @@ bool SimulatedWindowLayer::pointer_event(const ControlRef& target,
             return false;
         }
         handler = (*state->definition).*control_handler;
+        // A label with no handler for the event is transparent to the mouse,
+        // as a static control is: the window under it gets the event.
+        if (!handler && state->definition->kind == ControlKind::label) {
+            handler = (*window->definition).*window_handler;
+        }
     }
     dispatch(handler);
     after_user_action();

@@ -14,7 +14,9 @@
 // time order; elapse() lets time pass while a handler is busy (a slow request),
 // so the ticks that fall due meanwhile are merged and delivered once after the
 // handler returns. A timer's ticks fall due every interval from its window's
-// creation.
+// creation. Input comes first: a user action scheduled with at() for a time a
+// handler was busy runs before the ticks that fell due meanwhile, as timer
+// messages wait for an empty input queue on Windows.
 //
 // Modal boxes and menus run a nested event loop: while one is open for the
 // time its scripted answer says, timers and queued events are delivered behind
@@ -168,6 +170,11 @@ public:
     // Answers the next message box with `answer` after it has been open for
     // open_ms of simulated time.
     void answer_next_message(MessageAnswer answer, std::int64_t open_ms = 0);
+    // Presses keys in the next message box after it has been open for
+    // open_ms: '\r' is Enter (the default button), '\x1b' Esc (the group's
+    // escape button, or nothing), a letter a button's accelerator. Keys the
+    // box ignores are passed over; the first that closes the box answers.
+    void press_in_next_message(std::string keys, std::int64_t open_ms = 0);
     // Chooses the item named `item` in the next pop-up menu, or dismisses it.
     void choose_next_menu_item(const Text& item, std::int64_t open_ms = 0);
     void dismiss_next_menu(std::int64_t open_ms = 0);
@@ -241,6 +248,7 @@ private:
     struct ScriptedMessage {
         MessageAnswer answer = MessageAnswer::ok;
         std::int64_t open_ms = 0;
+        std::string keys; // pressed instead of choosing answer, when not empty
     };
     struct MenuAnswer {
         std::optional<Text> item;

@@ -1,0 +1,228 @@
+// The local file system on Windows: wide-character names throughout, so that
+// a Chinese page name reaches the disk as itself whatever the user's code page.
+
+#include "core/file_calls.h"
+
+#include <string>
+#include <utility>
+
+#include <windows.h>
+
+namespace zorvane::core::file_calls {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Owns a file handle; closing reports whether the data reached the file.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle)
+        : handle_(handle) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool close() {
+        if (!is_open()) {
+            return true;
+        }
+        return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// WriteFile and ReadFile count in DWORD: larger contents go in pieces.
+constexpr std::size_t largest_piece = std::size_t{1} << 30;
+
+bool write_all(HANDLE file, const ByteBuffer& content) {
+    const unsigned char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const auto piece = static_cast<DWORD>(left < largest_piece ? left : largest_piece);
+        DWORD written = 0;
+        if (!WriteFile(file, data, piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Creates a file of a name no one else uses in folder, open for writing and
+// shared with no one; an unopened handle when it cannot be made.
+HANDLE create_temporary_file(const fs::path& folder, fs::path& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = next_temporary_name(folder);
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool file_exists(const fs::path& file) {
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether ReplaceFileW can open target as it needs to: everyone who has it
+// open shares it for deleting. Asked first, since a ReplaceFileW that fails
+// may leave files of its own behind.
+bool may_be_replaced(const fs::path& target) {
+    FileHandle file(CreateFileW(target.c_str(), GENERIC_READ | DELETE | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.is_open();
+}
+
+// Puts temporary in target's place. MoveFileExW renames over the old file in
+// one step: a crash leaves the old page or the new one. It fails while
+// someone has target open, though; ReplaceFileW can then put the new content
+// in place when that someone shares the file for deleting (as viewers and
+// backup programs do), but it removes the old file before it moves the new
+// one, so it comes second. Someone who holds the file only for a moment (a
+// virus scanner, an indexer) is waited for a little, never long: the window
+// must not lock. A reader that does not share the file for deleting keeps
+// the old page until it lets go; the save fails and changes nothing.
+bool move_into_place(const fs::path& temporary, const fs::path& target) {
+    constexpr int attempts = 10;
+    constexpr DWORD pause_ms = 10;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) {
+            Sleep(pause_ms);
+        }
+        if (MoveFileExW(temporary.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+            error != ERROR_LOCK_VIOLATION) {
+            return false;
+        }
+        if (may_be_replaced(target) &&
+            ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+fs::path program_file() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) {
+            return {};
+        }
+        // A name cut to the buffer fills it completely.
+        if (length < name.size()) {
+            name.resize(length);
+            return fs::path(name);
+        }
+        if (name.size() >= 32768) {
+            return {};
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+std::uint64_t current_process_id() {
+    return GetCurrentProcessId();
+}
+
+bool process_is_running(std::uint64_t id) {
+    if (id == 0 || id > MAXDWORD) {
+        return false;
+    }
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        // Access denied: it runs, but for another user.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+bool read_regular_file_pieces(const fs::path& file, const PieceTaker& take) {
+    // Others may read it, or replace it whole, while it is read; no one may
+    // write into it meanwhile. A folder does not open without
+    // FILE_FLAG_BACKUP_SEMANTICS.
+    FileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.is_open() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return false;
+    }
+    unsigned char chunk[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(handle.get(), chunk, sizeof chunk, &got, nullptr)) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!take(std::span(chunk, static_cast<std::size_t>(got)))) {
+            return true;
+        }
+    }
+}
+
+bool replace_file(const fs::path& target, const ByteBuffer& content) {
+    // A read-only file is left alone, as when opening it for writing failed;
+    // so is anything that is not a plain file.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    fs::path temporary;
+    FileHandle file(create_temporary_file(target.parent_path(), temporary));
+    if (!file.is_open()) {
+        return false;
+    }
+    const bool written = write_all(file.get(), content) && FlushFileBuffers(file.get());
+    const bool closed = file.close();
+    if (!written || !closed) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    if (!move_into_place(temporary, target)) {
+        // Should the old file be gone already, the new one is the only copy
+        // of the page left: it stays.
+        if (file_exists(target)) {
+            DeleteFileW(temporary.c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool folder_is_writable(const fs::path& folder) {
+    // Windows cannot be asked beforehand (access lists, write-protected media,
+    // a folder's read-only flag that means nothing): a file is made and goes
+    // when its handle closes, even if the process dies meanwhile.
+    FileHandle probe(CreateFileW(
+        next_temporary_name(folder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return probe.is_open();
+}
+
+} // namespace zorvane::core::file_calls
