@@ -2,13 +2,16 @@
 
 #include "app/tray.h"
 #include "portfolio/page_files.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
+
+#include <cassert>
 
 namespace zorvane::app {
 
 namespace {
 
-const ui::ControlRef floating_box{ui::main_window_id, "启用悬浮窗"};
+const ui::ControlRef floating_box{ui::main_window_id, ui::Text(ui::main_control::floating_box)};
 
 void tick_floating_box(ui::WindowLayer& layer) {
     layer.assign_property(floating_box, ui::Property::box_ticked, std::int64_t{1});
@@ -19,6 +22,9 @@ void tick_floating_box(ui::WindowLayer& layer) {
 void main_window_created(ui::WindowLayer& layer, core::FileSystem& files) {
     files.create_folder(portfolio::page_folder_path(files));
     // The page number box holds its initial "1" here, so this loads page 1.
+    assert(ui::text_property(layer,
+                             {ui::main_window_id, ui::Text(ui::main_control::page_number_box)},
+                             ui::Property::edit_text) == "1");
     portfolio::load_page(layer, files);
     show_floating_window(layer);
     tick_floating_box(layer);
@@ -43,8 +49,9 @@ void floating_window_toggled(ui::WindowLayer& layer, core::FileSystem& files) {
 
 void main_window_closing(ui::WindowLayer& layer, core::FileSystem& files) {
     portfolio::save_page(layer, files);
-    const int answer = layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
-    if (answer == ui::answer_no) {
+    const ui::MessageAnswer answer =
+        layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
+    if (answer == ui::MessageAnswer::no) {
         remove_tray_icon(layer);
         layer.end_program(0);
     }

@@ -1,27 +1,28 @@
-// Zorvane: the Qt screen, the libcurl client and the machine's file system,
-// handed to the program's start-up.
+// Zorvane: the system's screen (Qt, or Win32 on Windows), its HTTP client
+// (libcurl, or WinInet on Windows) and the machine's file system, handed to
+// the program's start-up.
 
 #include "app/program.h"
-#include "core/local_file_system.h"
-#include "core/program_folder.h"
-#include "http/curl/curl_internet_client.h"
-#include "portfolio/page_files.h"
+#include "app/start_up.h"
+#include "core/clock.h"
+#include "http/back_off_client.h"
+#include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
-#include "ui/qt/qt_window_layer.h"
+#include "ui/real_window_layer.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace zorvane;
-    ui::QtWindowLayer layer;
-
-    // Pages go beside the program; an installed copy whose folder cannot be
-    // written keeps them in the user's data folder instead.
-    const core::Text beside = core::LocalFileSystem::executable_directory();
-    const core::LocalFileSystem portable(beside);
-    core::LocalFileSystem files(core::choose_program_directory(
-        beside, portfolio::page_folder_path(portable), core::per_user_folder()));
-
-    http::CurlInternetClient client;
-    const quotes::QuoteService quotes(client, quotes::quote_host_from_environment());
-    app::Program program(layer, files, quotes);
-    return program.run();
+    // The screen is opened only when windows are wanted: --version and --help
+    // answer without one.
+    return app::start_up(argc, argv, [](core::FileSystem& files, const core::Text& quote_host) {
+        const std::unique_ptr<ui::WindowLayer> layer = ui::make_real_window_layer();
+        // A service that has timed out is left alone for a while, so that a
+        // dead one does not hold the window up on every request.
+        const std::unique_ptr<http::InternetClient> platform = http::make_platform_client();
+        const core::SteadyClock clock;
+        http::BackOffClient client(*platform, clock);
+        const quotes::QuoteService quotes(client, quote_host);
+        app::Program program(*layer, files, quotes);
+        return program.run();
+    });
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 #include <algorithm>
@@ -35,10 +36,6 @@ ControlDefinition edit_box(Text name, int left, int top, int width, int height, 
     return definition;
 }
 
-Text numbered(std::string_view stem, int number) {
-    return core::join_texts({stem, std::to_string(number)});
-}
-
 void add_headings(std::vector<ControlDefinition>& controls) {
     struct Heading {
         const char* name;
@@ -59,53 +56,61 @@ void add_headings(std::vector<ControlDefinition>& controls) {
 }
 
 void add_slot(std::vector<ControlDefinition>& controls, int slot) {
+    const ui::SlotControls& names = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
     const int top = 32 * slot;
-    controls.push_back(edit_box(numbered("代码", slot), 16, top, 45, 24, InputRule::stock_code));
-    controls.push_back(
-        edit_box(numbered("股票数量", slot), 64, top, 40, 24, InputRule::share_count));
-    controls.push_back(edit_box(numbered("成本", slot), 112, top, 40, 24, InputRule::cost_price));
+    controls.push_back(edit_box(names.code_box, 16, top, 45, 24, InputRule::stock_code));
+    controls.push_back(edit_box(names.shares_box, 64, top, 40, 24, InputRule::share_count));
+    controls.push_back(edit_box(names.cost_box, 112, top, 40, 24, InputRule::cost_price));
     // The name label of slot 2 is narrower than the others.
     const int name_width = slot == 2 ? 48 : 56;
     controls.push_back(
-        control(ControlKind::label, numbered("股票", slot), 176, top, name_width, 16, "股票名称"));
+        control(ControlKind::label, names.name_label, 176, top, name_width, 16, "股票名称"));
+    controls.push_back(control(ControlKind::label, names.price_label, 248, top, 35, 16, "现价"));
     controls.push_back(
-        control(ControlKind::label, numbered("现价", slot), 248, top, 35, 16, "现价"));
-    controls.push_back(
-        control(ControlKind::label, numbered("涨跌", slot), 296, top, 48, 16, "当前涨跌幅"));
-    controls.push_back(
-        control(ControlKind::label, numbered("收益", slot), 360, top, 72, 16, "收益"));
+        control(ControlKind::label, names.change_label, 296, top, 48, 16, "当前涨跌幅"));
+    controls.push_back(control(ControlKind::label, names.profit_label, 360, top, 72, 16, "收益"));
 }
 
 void add_lower_area(std::vector<ControlDefinition>& controls) {
-    controls.push_back(control(ControlKind::label, "标签1", 16, 288, 240, 16));
-    controls.push_back(control(ControlKind::label, "标签3", 16, 312, 240, 24));
-    controls.push_back(control(ControlKind::label, "标签4", 16, 344, 240, 24));
-    controls.push_back(control(ControlKind::button, "上一页", 272, 288, 64, 24, "上一页"));
-    controls.push_back(control(ControlKind::label, "标签5", 272, 320, 16, 16, "第"));
-    controls.push_back(edit_box("编辑框1", 288, 320, 32, 16, InputRule::any, "1"));
-    controls.push_back(control(ControlKind::label, "标签6", 320, 320, 16, 16, "页"));
-    controls.push_back(control(ControlKind::button, "下一页", 272, 336, 64, 24, "下一页"));
-    controls.push_back(control(ControlKind::button, "读取", 344, 288, 80, 24, "读取数据"));
-    controls.push_back(control(ControlKind::button, "保存", 344, 320, 80, 24, "保存数据"));
+    namespace name = ui::main_control;
+    const auto& index_lines = ui::index_line_controls();
+    controls.push_back(control(ControlKind::label, index_lines[0].label, 16, 288, 240, 16));
+    controls.push_back(control(ControlKind::label, index_lines[1].label, 16, 312, 240, 24));
+    controls.push_back(control(ControlKind::label, index_lines[2].label, 16, 344, 240, 24));
     controls.push_back(
-        control(ControlKind::check_box, "启用悬浮窗", 344, 344, 80, 24, "启用悬浮窗"));
+        control(ControlKind::button, Text(name::previous_page_button), 272, 288, 64, 24, "上一页"));
+    controls.push_back(control(ControlKind::label, "标签5", 272, 320, 16, 16, "第"));
+    controls.push_back(
+        edit_box(Text(name::page_number_box), 288, 320, 32, 16, InputRule::any, "1"));
+    controls.push_back(control(ControlKind::label, "标签6", 320, 320, 16, 16, "页"));
+    controls.push_back(
+        control(ControlKind::button, Text(name::next_page_button), 272, 336, 64, 24, "下一页"));
+    controls.push_back(
+        control(ControlKind::button, Text(name::read_button), 344, 288, 80, 24, "读取数据"));
+    controls.push_back(
+        control(ControlKind::button, Text(name::save_button), 344, 320, 80, 24, "保存数据"));
+    controls.push_back(
+        control(ControlKind::check_box, Text(name::floating_box), 344, 344, 80, 24, "启用悬浮窗"));
 }
 
 void add_timers(std::vector<ControlDefinition>& controls) {
-    for (int number = 1; number <= 14; ++number) {
-        ControlDefinition timer = control(ControlKind::timer, numbered("时钟", number), 0, 0, 0, 0);
+    for (const Text& name : ui::main_timers()) {
+        ControlDefinition timer = control(ControlKind::timer, name, 0, 0, 0, 0);
         timer.interval_ms = 1000;
         controls.push_back(std::move(timer));
     }
 }
 
 void add_tray_menu(std::vector<ControlDefinition>& controls) {
-    ControlDefinition menu = control(ControlKind::menu, "托盘", 0, 0, 0, 0, "托盘");
+    const Text menu_name(ui::main_control::tray_menu);
+    ControlDefinition menu = control(ControlKind::menu, menu_name, 0, 0, 0, 0, menu_name);
     menu.visible = false;
     controls.push_back(std::move(menu));
-    for (const char* item : {"打开", "退出"}) {
-        ControlDefinition menu_item = control(ControlKind::menu_item, item, 0, 0, 0, 0, item);
-        menu_item.menu = "托盘";
+    for (const std::string_view item :
+         {ui::main_control::tray_open_item, ui::main_control::tray_exit_item}) {
+        ControlDefinition menu_item =
+            control(ControlKind::menu_item, Text(item), 0, 0, 0, 0, Text(item));
+        menu_item.menu = menu_name;
         controls.push_back(std::move(menu_item));
     }
 }
@@ -124,7 +129,7 @@ ui::WindowDefinition main_window_description() {
     window.centred_at_creation = true;
     window.border = ui::Border::fixed;
     window.system_menu = true;
-    window.minimize_box = true;
+    window.minimise_box = true;
     window.maximize_box = false;
     window.in_taskbar = true;
     window.always_on_top = false;
@@ -132,7 +137,7 @@ ui::WindowDefinition main_window_description() {
     window.visible = true;
 
     add_headings(window.controls);
-    for (int slot = 1; slot <= 8; ++slot) {
+    for (int slot = 1; slot <= ui::slot_count; ++slot) {
         add_slot(window.controls, slot);
     }
     add_lower_area(window.controls);

@@ -7,7 +7,10 @@
 #include "portfolio/page_navigation.h"
 #include "quotes/index_strip.h"
 #include "quotes/slot_refresh.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
+
+#include <cassert>
 
 namespace zorvane::app {
 
@@ -22,20 +25,22 @@ ui::WindowDefinition Program::main_window_definition() {
     ui::WindowDefinition window = main_window_description();
     const auto bind = [&window](std::string_view name) -> ui::ControlDefinition& {
         // Every name bound here is one the description defines.
-        return *find_control(window, name);
+        ui::ControlDefinition* control = find_control(window, name);
+        assert(control != nullptr && "a handler bound to a control the window lacks");
+        return *control;
     };
 
     window.on_created = [this] { main_window_created(layer_, files_); };
     window.on_moved = [this] { main_window_minimised(layer_); };
     window.on_will_be_destroyed = [this] { main_window_closing(layer_, files_); };
-    window.on_tray_event = [this](int code) { tray_icon_event(layer_, code); };
-    bind("启用悬浮窗").on_clicked = [this] { floating_window_toggled(layer_, files_); };
-    bind("打开").on_selected = [this] { tray_open_selected(layer_); };
-    bind("退出").on_selected = [this] { tray_exit_selected(layer_); };
+    window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
+    namespace name = ui::main_control;
+    bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, files_); };
+    bind(name::tray_open_item).on_selected = [this] { tray_open_selected(layer_); };
+    bind(name::tray_exit_item).on_selected = [this] { tray_exit_selected(layer_); };
 
-    for (int slot = 1; slot <= quotes::slot_count; ++slot) {
-        const quotes::SlotControls& controls =
-            quotes::slot_controls()[static_cast<std::size_t>(slot - 1)];
+    for (int slot = 1; slot <= ui::slot_count; ++slot) {
+        const ui::SlotControls& controls = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
         bind(controls.timer).on_periodic = [this, slot] {
             quotes::refresh_slot(layer_, quotes_, slot);
         };
@@ -45,10 +50,12 @@ ui::WindowDefinition Program::main_window_definition() {
             quotes::refresh_index_label(layer_, quotes_, row);
         };
     }
-    bind("读取").on_clicked = [this] { portfolio::read_page_clicked(layer_, files_); };
-    bind("保存").on_clicked = [this] { portfolio::save_page_clicked(layer_, files_); };
-    bind("上一页").on_clicked = [this] { portfolio::previous_page(layer_, files_); };
-    bind("下一页").on_clicked = [this] { portfolio::next_page(layer_, files_); };
+    bind(name::read_button).on_clicked = [this] { portfolio::read_page_clicked(layer_, files_); };
+    bind(name::save_button).on_clicked = [this] { portfolio::save_page_clicked(layer_, files_); };
+    bind(name::previous_page_button).on_clicked = [this] {
+        portfolio::previous_page(layer_, files_);
+    };
+    bind(name::next_page_button).on_clicked = [this] { portfolio::next_page(layer_, files_); };
     return window;
 }
 

@@ -1,6 +1,7 @@
 #include "app/tray.h"
 
 #include "assets/program_icon.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 namespace zorvane::app {
@@ -9,14 +10,9 @@ namespace {
 
 const ui::ControlRef main_window{ui::main_window_id, {}};
 
-constexpr std::int64_t minimised = 2;
-constexpr std::int64_t restore_and_centre = 1;
-
-enum TrayCode : int { double_clicked = 2, right_button = 3 };
-
 void show_restored_and_centred(ui::WindowLayer& layer) {
     layer.assign_property(main_window, ui::Property::window_shown, std::int64_t{1});
-    layer.assign_property(main_window, ui::Property::window_state, restore_and_centre);
+    ui::set_window_state(layer, ui::main_window_id, ui::WindowState::restore_centred);
 }
 
 } // namespace
@@ -30,7 +26,7 @@ void remove_tray_icon(ui::WindowLayer& layer) {
 }
 
 void main_window_minimised(ui::WindowLayer& layer) {
-    if (ui::number_property(layer, main_window, ui::Property::window_state) != minimised) {
+    if (ui::window_state(layer, ui::main_window_id) != ui::WindowState::minimised) {
         return;
     }
     // Hiding also takes the window's button off the taskbar.
@@ -38,13 +34,14 @@ void main_window_minimised(ui::WindowLayer& layer) {
     show_tray_icon(layer);
 }
 
-void tray_icon_event(ui::WindowLayer& layer, int code) {
+void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code) {
     switch (code) {
-    case double_clicked:
+    case ui::TrayEvent::double_clicked:
         show_restored_and_centred(layer);
         break;
-    case right_button:
-        layer.show_context_menu(ui::main_window_id, "托盘", ui::MenuMode::tray);
+    case ui::TrayEvent::context_menu:
+        layer.show_context_menu(ui::main_window_id, ui::Text(ui::main_control::tray_menu),
+                                ui::MenuMode::tray);
         break;
     default:
         // A single click, and whatever else the icon reports, does nothing.

@@ -22,7 +22,7 @@ void main_window_minimised(ui::WindowLayer& layer);
 // Handler of the icon's mouse actions: 2 (double-click) shows the window
 // restored and centred, 3 (right button) pops up the menu 托盘, anything else
 // does nothing.
-void tray_icon_event(ui::WindowLayer& layer, int code);
+void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code);
 
 // Handlers of the tray menu's items 打开 and 退出.
 void tray_open_selected(ui::WindowLayer& layer);

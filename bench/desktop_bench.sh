@@ -75,6 +75,11 @@ peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$program/status")
 # Most of the resident pages are shared libraries and the CJK font; the
 # proportional share counts each shared page once across its users.
 pss_kb=$(awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup")
+# Where the resident pages lie: the largest files mapped, and the rest.
+largest=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {name = $6 == "" ? "[anonymous]" : $6}
+               /^Rss:/ {kb[name] += $2}
+               END {for (n in kb) printf "%d %s\n", kb[n], n}' "/proc/$program/smaps" |
+  sort -rn | head -8 | awk '{n = split($2, part, "/"); printf "  %6.1f MB  %s\n", $1 / 1024, part[n]}')
 
 awk -v b="$baseline" -v z="$zorvane" -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
   -v rss="$rss_kb" -v peak="$peak_kb" -v pss="$pss_kb" 'BEGIN {
@@ -83,3 +88,5 @@ awk -v b="$baseline" -v z="$zorvane" -v t=$((after - before)) -v hz="$hz" -v s="
   printf "CPU over %d s with eight holdings: %.2f %% of one core (goal 1 %%)\n", s, cpu
   printf "resident memory: %.1f MB, peak %.1f MB, proportional %.1f MB (goal 40 MB)\n", rss / 1024, peak / 1024, pss / 1024
 }'
+echo "largest resident parts:"
+echo "$largest"

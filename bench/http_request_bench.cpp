@@ -1,19 +1,29 @@
 // A quote GET through http_request and the libcurl client, against our local
 // quote service, alternating with a minimal raw-socket GET of the same URL in
 // the same run. Both pay for a new connection every time; the counters give
-// the median time of each and their ratio (goal: within 1.5).
+// the median time of each and their ratio (goal: within 1.3). A third GET, by
+// libcurl alone with one handle and its default settings, shows how much of
+// that ratio is libcurl's own (curl_floor_ratio).
+//
+// A reply just under the client's 8 MiB bound through http_request, which
+// reads it in pieces of 1024 bytes, alternating with a plain libcurl read of
+// the same reply from the same server (goal: within 1.5).
 
 #include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "support/loopback_server.h"
 #include "tools/quote_service/quote_service_process.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +70,53 @@ double micros(Clock::duration elapsed) {
     return std::chrono::duration<double, std::micro>(elapsed).count();
 }
 
+// Runs the routine and its baseline in turns, timing the routine for the
+// benchmark; the counters give the median of each and their ratio. A floor,
+// when given, runs in the same turns and gets its own ratio to the baseline.
+template <typename Routine, typename Baseline>
+void compare_in_turns(benchmark::State& state, Routine routine, Baseline baseline,
+                      const char* baseline_name, const std::function<bool()>& floor = {}) {
+    std::vector<double> routine_times;
+    std::vector<double> baseline_times;
+    std::vector<double> floor_times;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(routine());
+        const Clock::time_point middle = Clock::now();
+        benchmark::DoNotOptimize(baseline());
+        const Clock::time_point end = Clock::now();
+        routine_times.push_back(micros(middle - start));
+        baseline_times.push_back(micros(end - middle));
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        if (floor) {
+            const Clock::time_point floor_start = Clock::now();
+            benchmark::DoNotOptimize(floor());
+            floor_times.push_back(micros(Clock::now() - floor_start));
+        }
+    }
+    const double routine_us = median_us(routine_times);
+    const double baseline_us = median_us(baseline_times);
+    state.counters["http_request_us"] = routine_us;
+    state.counters[baseline_name] = baseline_us;
+    state.counters["ratio"] = baseline_us > 0 ? routine_us / baseline_us : 0;
+    if (!floor_times.empty()) {
+        state.counters["curl_floor_ratio"] =
+            baseline_us > 0 ? median_us(floor_times) / baseline_us : 0;
+    }
+}
+
+// The same GET by libcurl alone, on a handle kept from call to call.
+bool bare_curl_get(CURL* easy, const std::string& url) {
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+    return curl_easy_perform(easy) == CURLE_OK;
+}
+
 void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
     const zorvane::tools::QuoteServiceProcess service;
     zorvane::http::CurlInternetClient client;
@@ -69,28 +126,56 @@ void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
         state.SkipWithError("the local quote service does not answer");
         return;
     }
-    std::vector<double> routine;
-    std::vector<double> raw;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(zorvane::http::http_request(client, url));
-        const Clock::time_point middle = Clock::now();
-        benchmark::DoNotOptimize(raw_get(service.port(), path));
-        const Clock::time_point end = Clock::now();
-        routine.push_back(micros(middle - start));
-        raw.push_back(micros(end - middle));
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-    }
-    const double routine_us = median_us(routine);
-    const double raw_us = median_us(raw);
-    state.counters["http_request_us"] = routine_us;
-    state.counters["raw_socket_us"] = raw_us;
-    state.counters["ratio"] = raw_us > 0 ? routine_us / raw_us : 0;
+    const std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
+    compare_in_turns(
+        state, [&] { return zorvane::http::http_request(client, url); },
+        [&] { return raw_get(service.port(), path); }, "raw_socket_us",
+        [&] { return bare_curl_get(easy.get(), url); });
 }
 BENCHMARK(BM_QuoteGetAgainstRawSocket)
     ->UseManualTime()
     ->MinTime(2.0)
     ->Unit(benchmark::kMicrosecond);
+
+// The body of `url` read by libcurl alone, into one growing string.
+std::string plain_curl_get(const std::string& url) {
+    std::string body;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char* data, std::size_t size, std::size_t count, void* to) {
+            static_cast<std::string*>(to)->append(data, size * count);
+            return size * count;
+        });
+    if (curl_easy_perform(easy) != CURLE_OK) {
+        body.clear();
+    }
+    curl_easy_cleanup(easy);
+    return body;
+}
+
+void BM_NearCapReplyAgainstPlainCurl(benchmark::State& state) {
+    const std::size_t size = 8 * 1024 * 1024 - 1024;
+    const zorvane::test::LoopbackServer server(
+        zorvane::test::http_reply("200 OK", std::string(size, 'q')));
+    const std::string url = server.url("/large");
+    zorvane::http::CurlInternetClient client;
+    if (zorvane::http::http_request(client, url).size() != size ||
+        plain_curl_get(url).size() != size) {
+        state.SkipWithError("the near-cap reply does not arrive whole");
+        return;
+    }
+    compare_in_turns(
+        state, [&] { return zorvane::http::http_request(client, url); },
+        [&] { return plain_curl_get(url); }, "plain_curl_us");
+}
+BENCHMARK(BM_NearCapReplyAgainstPlainCurl)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

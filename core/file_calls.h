@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 
 namespace zorvane::core::file_calls {
 
@@ -20,8 +22,14 @@ std::filesystem::path program_file();
 std::uint64_t current_process_id();
 bool process_is_running(std::uint64_t id);
 
-// The whole regular file; the empty buffer when it is missing,
-// unreadable or not a regular file.
+// Hands a regular file to `take` in pieces, in order, until the file ends or
+// `take` gives false. False when the file is missing, unreadable or not a
+// regular file, or reading failed part way.
+using PieceTaker = std::function<bool(std::span<const unsigned char>)>;
+bool read_regular_file_pieces(const std::filesystem::path& file, const PieceTaker& take);
+
+// The whole regular file; the empty buffer when it is missing, unreadable or
+// not a regular file. Shared by both systems.
 ByteBuffer read_regular_file(const std::filesystem::path& file);
 
 // A name for a new temporary file in folder that this process has not used
@@ -37,6 +45,11 @@ bool replace_file(const std::filesystem::path& target, const ByteBuffer& content
 
 // Whether the program may create files in folder, an existing folder.
 bool folder_is_writable(const std::filesystem::path& folder);
+
+// Whether folder lies in the system's own software folders (/usr and the
+// like), which the package manager owns: nothing is created there, even by a
+// user who could (root).
+bool in_system_software_folder(const std::filesystem::path& folder);
 
 // Where a copy whose own folder cannot hold its pages keeps them: the user's
 // data folder of the system, with the program's folder name in it; the empty

@@ -7,6 +7,9 @@
 
 #include "core/text.h"
 
+#include <functional>
+#include <span>
+
 namespace zorvane::core {
 
 class FileSystem {
@@ -19,6 +22,23 @@ public:
     virtual bool create_folder(std::string_view path) = 0;
     // The whole file; the empty buffer when it is missing or unreadable.
     virtual ByteBuffer read_file(std::string_view path) const = 0;
+
+    // Receives the next piece of a file; gives false when it wants no more.
+    using PieceTaker = std::function<bool(std::span<const unsigned char>)>;
+    // Hands the file's bytes to take in order, piece by piece, until take gives
+    // false or the file ends, so that a reader that needs only the start of a
+    // file need not hold the whole of it. False when the file is missing or
+    // unreadable, or a read failed after some pieces were handed over: what
+    // take received is then no true part of the file's content. By default the
+    // whole file is read first and handed over as one piece.
+    virtual bool read_file_pieces(std::string_view path, const PieceTaker& take) const {
+        const ByteBuffer content = read_file(path);
+        if (content.empty()) {
+            return false;
+        }
+        take(content);
+        return true;
+    }
     // Replaces the whole file with content; false when nothing was written.
     virtual bool write_file(std::string_view path, const ByteBuffer& content) = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace zorvane::core {
 
@@ -82,6 +83,16 @@ fs::path next_temporary_name(const fs::path& folder) {
     return folder / name;
 }
 
+ByteBuffer read_regular_file(const fs::path& file) {
+    ByteBuffer content;
+    const bool read =
+        read_regular_file_pieces(file, [&content](std::span<const unsigned char> piece) {
+            content.insert(content.end(), piece.begin(), piece.end());
+            return true;
+        });
+    return read ? content : ByteBuffer();
+}
+
 } // namespace file_calls
 
 LocalFileSystem::LocalFileSystem(Text program_directory)
@@ -137,6 +148,10 @@ bool LocalFileSystem::create_folder(std::string_view path) {
 
 ByteBuffer LocalFileSystem::read_file(std::string_view path) const {
     return file_calls::read_regular_file(native_path(path));
+}
+
+bool LocalFileSystem::read_file_pieces(std::string_view path, const PieceTaker& take) const {
+    return file_calls::read_regular_file_pieces(native_path(path), take);
 }
 
 bool LocalFileSystem::write_file(std::string_view path, const ByteBuffer& content) {

@@ -31,6 +31,8 @@ public:
     bool create_folder(std::string_view path) override;
     // Only regular files are read; anything else reads as the empty buffer.
     ByteBuffer read_file(std::string_view path) const override;
+    // In pieces of 64 KiB; only regular files, like read_file.
+    bool read_file_pieces(std::string_view path, const PieceTaker& take) const override;
     // The content goes to a new file beside the target, which is flushed to the
     // disk and then renamed over the target. Whoever reads the file sees the
     // old or the new content whole, never a part; when any step fails, the old

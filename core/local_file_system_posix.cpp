@@ -105,28 +105,28 @@ bool process_is_running(std::uint64_t id) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-ByteBuffer read_regular_file(const fs::path& file) {
+bool read_regular_file_pieces(const fs::path& file, const PieceTaker& take) {
     // Non-blocking, so that a named pipe in the file's place cannot hold the program.
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd.is_open() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return {};
+        return false;
     }
-    ByteBuffer content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
     unsigned char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got == 0) {
-            return content;
+            return true;
         }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return {};
+            return false;
         }
-        content.insert(content.end(), chunk, chunk + got);
+        if (!take(std::span(chunk, static_cast<std::size_t>(got)))) {
+            return true;
+        }
     }
 }
 

@@ -160,29 +160,27 @@ bool process_is_running(std::uint64_t id) {
     return running;
 }
 
-ByteBuffer read_regular_file(const fs::path& file) {
+bool read_regular_file_pieces(const fs::path& file, const PieceTaker& take) {
     // Others may read it, or replace it whole, while it is read; no one may
     // write into it meanwhile. A folder does not open without
     // FILE_FLAG_BACKUP_SEMANTICS.
     FileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!handle.is_open() || GetFileType(handle.get()) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(handle.get(), &size) || size.QuadPart < 0) {
-        return {};
+    if (!handle.is_open() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return false;
     }
-    ByteBuffer content;
-    content.reserve(static_cast<std::size_t>(size.QuadPart));
     unsigned char chunk[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(handle.get(), chunk, sizeof chunk, &got, nullptr)) {
-            return {};
+            return false;
         }
         if (got == 0) {
-            return content;
+            return true;
         }
-        content.insert(content.end(), chunk, chunk + got);
+        if (!take(std::span(chunk, static_cast<std::size_t>(got)))) {
+            return true;
+        }
     }
 }
 

@@ -12,12 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool usable_folder(const fs::path& folder) {
+// A page folder the program can write: one that is there already, or one it
+// may and can create.
+bool usable_folder(const fs::path& folder, bool may_create) {
     std::error_code error;
     if (fs::is_directory(folder, error)) {
         return file_calls::folder_is_writable(folder);
     }
-    return fs::create_directory(folder, error);
+    return may_create && fs::create_directory(folder, error);
 }
 
 bool is_page_file(const fs::directory_entry& entry) {
@@ -72,7 +74,9 @@ Text choose_program_directory(std::string_view program_directory, std::string_vi
     if (!pages.has_filename()) {
         pages = pages.parent_path(); // the logic's path ends in a separator
     }
-    if (usable_folder(pages) || per_user_folder.empty()) {
+    const bool installed =
+        file_calls::in_system_software_folder(LocalFileSystem::native_path(program_directory));
+    if (usable_folder(pages, !installed) || per_user_folder.empty()) {
         return Text(program_directory);
     }
     std::error_code error;

@@ -1,5 +1,7 @@
-// The per-user data folder on Linux: the XDG convention.
+// The per-user data folder on Linux (the XDG convention), and the system's
+// own software folders, where pages never go.
 
+#include "core/file_calls.h"
 #include "core/program_folder.h"
 
 #include <cstdlib>
@@ -19,5 +21,19 @@ fs::path per_user_folder() {
     }
     return {};
 }
+
+namespace file_calls {
+
+bool in_system_software_folder(const fs::path& folder) {
+    for (const char* root : {"/usr", "/bin", "/sbin", "/lib", "/lib64"}) {
+        const fs::path inside = folder.lexically_normal().lexically_relative(root);
+        if (!inside.empty() && *inside.begin() != "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace file_calls
 
 } // namespace zorvane::core

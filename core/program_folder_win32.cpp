@@ -1,5 +1,6 @@
 // The per-user data folder on Windows: the roaming application data folder.
 
+#include "core/file_calls.h"
 #include "core/program_folder.h"
 
 #include <string>
@@ -32,5 +33,16 @@ fs::path per_user_folder() {
     }
     return folder / L"Zorvane";
 }
+
+namespace file_calls {
+
+// Windows keeps programs under Program Files, which only an administrator can
+// write; a copy there keeps its pages in the per-user folder as any copy does
+// that cannot write beside itself, so no folder is singled out here.
+bool in_system_software_folder(const fs::path&) {
+    return false;
+}
+
+} // namespace file_calls
 
 } // namespace zorvane::core

@@ -288,6 +288,75 @@ TextArray split_at(std::string_view text, std::string_view separator, std::optio
     return items;
 }
 
+PieceSplitter::PieceSplitter(char separator, int limit, int unkept)
+    : separator_(separator)
+    , limit_(limit > 0 ? static_cast<std::size_t>(limit) : 0)
+    , unkept_(unkept > 0 ? static_cast<std::size_t>(unkept) : 0)
+    , done_(limit <= 0) {}
+
+bool PieceSplitter::take(std::span<const unsigned char> piece) {
+    const unsigned char* bytes = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t i = 0;
+    while (i < size && !done_) {
+        // A run of bytes that neither end the text nor separate items; a lead
+        // byte takes the byte after it along, even when that is the separator.
+        std::size_t end = i;
+        if (trail_byte_next_ && bytes[end] != 0) {
+            trail_byte_next_ = false;
+            ++end;
+        }
+        while (end < size && bytes[end] != 0 && static_cast<char>(bytes[end]) != separator_) {
+            if (!is_lead_byte(bytes[end])) {
+                ++end;
+            } else if (end + 1 == size) {
+                trail_byte_next_ = true;
+                ++end;
+            } else if (bytes[end + 1] == 0) {
+                ++end;
+                break;
+            } else {
+                end += 2;
+            }
+        }
+        if (end > i) {
+            item_started_ = true;
+            if (items_.size() >= unkept_) {
+                item_.append(reinterpret_cast<const char*>(bytes + i), end - i);
+            }
+        }
+        i = end;
+        if (i == size) {
+            break;
+        }
+        if (bytes[i] == 0) {
+            // The text ends at its first zero byte.
+            done_ = true;
+        } else {
+            end_item();
+            ++i;
+        }
+    }
+    return !done_;
+}
+
+void PieceSplitter::end_item() {
+    items_.push_back(std::move(item_));
+    item_.clear();
+    item_started_ = false;
+    done_ = items_.size() >= limit_;
+}
+
+TextArray PieceSplitter::finish() {
+    // What follows the last separator is an item when it holds a byte, a lone
+    // lead byte at the very end included.
+    if (items_.size() < limit_ && item_started_) {
+        end_item();
+    }
+    done_ = true;
+    return std::move(items_);
+}
+
 Text fold_full_width(std::string_view text) {
     Text result;
     result.reserve(text.size());

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,33 @@ Text replace_text(std::string_view text, std::string_view sought, std::string_vi
 TextArray split_at(std::string_view text, std::string_view separator = ",",
                    std::optional<int> limit = std::nullopt);
 Text fold_full_width(std::string_view text);
+
+// split_at at a one-byte separator below 0x80, over bytes that arrive piece by
+// piece (a file read in pieces), so that no more of them is held than the
+// items kept: the items are those of split_at(bytes_to_text(all bytes),
+// separator, limit). The first `unkept` items are counted but come back empty,
+// for items no one reads. Once take gives false, no later byte can change the
+// items and the rest need not be read.
+class PieceSplitter {
+public:
+    PieceSplitter(char separator, int limit, int unkept = 0);
+
+    bool take(std::span<const unsigned char> piece);
+    // The items; the splitter is spent afterwards.
+    TextArray finish();
+
+private:
+    void end_item();
+
+    char separator_;
+    std::size_t limit_;
+    std::size_t unkept_;
+    TextArray items_;
+    Text item_;
+    bool item_started_ = false;
+    bool trail_byte_next_ = false;
+    bool done_ = false;
+};
 
 // Numbers.
 std::int32_t parse_integer(std::string_view text);

@@ -1,7 +1,9 @@
 #include "floating/floating_window.h"
 
+#include "portfolio/page_files.h"
 #include "ui/window_ids.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -67,7 +69,7 @@ ui::WindowDefinition FloatingWindow::definition() {
     window.centred_at_creation = false;
     window.border = ui::Border::none;
     window.system_menu = false;
-    window.minimize_box = false;
+    window.minimise_box = false;
     window.maximize_box = false;
     window.in_taskbar = false;
     window.always_on_top = true;
@@ -135,8 +137,9 @@ void FloatingWindow::advance_and_read() {
         rotation_index_ = first_code_item - 1;
     }
     rotation_index_ += 1;
+    assert(rotation_index_ >= first_code_item && rotation_index_ <= last_code_item);
 
-    page_items_ = core::split_at(core::bytes_to_text(files_.read_file(page_file_path())), "|");
+    page_items_ = portfolio::read_page_file(files_, page_file_path());
     if (!page_items_.empty()) {
         show_holding();
     }

@@ -2,6 +2,7 @@
 
 #include "http/url_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -11,6 +12,7 @@ using namespace core;
 
 namespace {
 
+// Indexed by HttpMethod.
 constexpr std::array<std::string_view, 8> verbs = {"GET",     "POST",   "HEAD",  "PUT",
                                                    "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr std::string_view default_agent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
@@ -57,7 +59,7 @@ Text build_header_block(std::string_view url, int method, const RequestOptions& 
         if (!contains_ignoring_case(block, "Accept-Language:")) {
             block += "\r\nAccept-Language: zh-cn";
         }
-        if (method == 1 && !contains_ignoring_case(block, "Content-Type:")) {
+        if (method == method_post && !contains_ignoring_case(block, "Content-Type:")) {
             block += "\r\nContent-Type: application/x-www-form-urlencoded";
         }
     }
@@ -72,6 +74,31 @@ Text build_header_block(std::string_view url, int method, const RequestOptions& 
     }
     return block;
 }
+
+// The three handles of one call, closed on every way out of it: the request
+// first, then the connection, then the internet handle. A handle not opened
+// (null) is not closed.
+class CallHandles {
+public:
+    explicit CallHandles(InternetClient& client)
+        : client_(client) {}
+    ~CallHandles() {
+        for (const InternetHandle handle : {request, connection, internet}) {
+            if (handle != null_handle) {
+                client_.close(handle);
+            }
+        }
+    }
+    CallHandles(const CallHandles&) = delete;
+    CallHandles& operator=(const CallHandles&) = delete;
+
+    InternetHandle internet = null_handle;
+    InternetHandle connection = null_handle;
+    InternetHandle request = null_handle;
+
+private:
+    InternetClient& client_;
+};
 
 // The cookie items of the head's "Set-Cookie" lines, without their
 // attributes, joined by "; ".
@@ -96,77 +123,79 @@ Text gather_cookies(std::string_view head) {
 
 ByteBuffer http_request(InternetClient& client, std::string_view url,
                         const RequestOptions& options) {
-    const int method = options.method < 0 || options.method > 7 ? 0 : options.method;
+    const int method = options.method < method_get || options.method > method_connect
+                           ? method_get
+                           : options.method;
     const bool https = ascii_lower(text_head(url, 8)) == "https://";
     const Text agent = choose_agent(options.extra_headers);
 
-    InternetHandle internet = null_handle;
-    if (options.proxy.empty()) {
-        internet = client.open(agent, AccessType::direct, {});
-    } else if (https) {
-        internet = client.open(agent, AccessType::proxy, options.proxy);
-    } else {
-        internet = client.open(agent, AccessType::proxy, join_texts({"http=", options.proxy}));
-    }
-    if (internet == null_handle) {
-        return {};
-    }
-
-    const InternetHandle connection = client.connect(internet, url_host(url), url_port(url));
-    if (connection == null_handle) {
-        client.close(internet);
-        return {};
-    }
-
-    std::uint32_t flags = bit_or({flag_reload, flag_need_file});
-    if (options.cookies) {
-        flags = bit_or({flags, flag_no_cookies});
-    }
-    if (options.no_redirect) {
-        flags = bit_or({flags, flag_no_auto_redirect});
-    }
-    flags = bit_or({flags, https ? flag_secure : flag_ignore_redirect_to_https});
-    const InternetHandle request = client.open_request(
-        connection, verbs[static_cast<std::size_t>(method)], url_path(url), "HTTP/1.1", flags);
-    if (request == null_handle) {
-        client.close(connection);
-        client.close(internet);
-        return {};
-    }
-
-    const Text headers = build_header_block(url, method, options);
-    // A GET carries an empty body that still has an address; other methods
-    // pass no address when they have no bytes.
-    static const unsigned char no_body = 0;
-    ByteBuffer body;
-    const unsigned char* body_bytes = &no_body;
-    if (method != 0) {
-        body = options.post_bytes.empty() ? text_to_bytes(options.post_text) : options.post_bytes;
-        body_bytes = body.empty() ? nullptr : body.data();
-    }
-    client.send_request(request, headers, body_bytes, body.size());
-
+    Text head;
     ByteBuffer response;
-    ByteBuffer piece = zero_buffer(read_piece);
-    for (;;) {
-        const std::size_t count = client.read(request, piece.data(), piece.size());
-        if (count == 0) {
-            break;
+    {
+        CallHandles handles(client);
+        if (options.proxy.empty()) {
+            handles.internet = client.open(agent, AccessType::direct, {});
+        } else if (https) {
+            handles.internet = client.open(agent, AccessType::proxy, options.proxy);
+        } else {
+            handles.internet =
+                client.open(agent, AccessType::proxy, join_texts({"http=", options.proxy}));
         }
-        const int taken = count > piece.size() ? read_piece : static_cast<int>(count);
-        response = join_buffers({response, buffer_head(piece, taken)});
+        if (handles.internet == null_handle) {
+            return {};
+        }
+
+        handles.connection = client.connect(handles.internet, url_host(url), url_port(url));
+        if (handles.connection == null_handle) {
+            return {};
+        }
+
+        std::uint32_t flags = bit_or({flag_reload, flag_need_file});
+        if (options.cookies) {
+            flags = bit_or({flags, flag_no_cookies});
+        }
+        if (options.no_redirect) {
+            flags = bit_or({flags, flag_no_auto_redirect});
+        }
+        flags = bit_or({flags, https ? flag_secure : flag_ignore_redirect_to_https});
+        handles.request =
+            client.open_request(handles.connection, verbs[static_cast<std::size_t>(method)],
+                                url_path(url), "HTTP/1.1", flags);
+        if (handles.request == null_handle) {
+            return {};
+        }
+
+        const Text headers = build_header_block(url, method, options);
+        // A GET carries an empty body that still has an address; other methods
+        // pass no address when they have no bytes.
+        static const unsigned char no_body = 0;
+        ByteBuffer body;
+        const unsigned char* body_bytes = &no_body;
+        if (method != method_get) {
+            body =
+                options.post_bytes.empty() ? text_to_bytes(options.post_text) : options.post_bytes;
+            body_bytes = body.empty() ? nullptr : body.data();
+        }
+        client.send_request(handles.request, headers, body_bytes, body.size());
+
+        // Each piece goes onto the end of the body read so far, which grows
+        // geometrically: reading takes time in proportion to the body's size.
+        unsigned char piece[read_piece];
+        for (;;) {
+            const std::size_t count = client.read(handles.request, piece, sizeof piece);
+            if (count == 0) {
+                break;
+            }
+            response.insert(response.end(), piece, piece + std::min(count, sizeof piece));
+        }
+
+        // The client writes the head and its closing NUL over the spaces only
+        // when it fits; otherwise the spaces stay.
+        Text head_buffer = space_run(head_capacity);
+        std::size_t head_length = head_buffer.size();
+        client.query_raw_headers(handles.request, head_buffer.data(), head_length);
+        head = head_buffer.substr(0, head_buffer.find('\0'));
     }
-
-    // The client writes the head and its closing NUL over the spaces only
-    // when it fits; otherwise the spaces stay.
-    Text head_buffer = space_run(head_capacity);
-    std::size_t head_length = head_buffer.size();
-    client.query_raw_headers(request, head_buffer.data(), head_length);
-    const Text head = head_buffer.substr(0, head_buffer.find('\0'));
-
-    client.close(request);
-    client.close(connection);
-    client.close(internet);
 
     Text cookies = gather_cookies(head);
     if (options.merge_cookies.value_or(true) && options.cookies) {

@@ -5,15 +5,28 @@
 // failure shows only as an empty body. Nothing survives from one call to the
 // next.
 
-#include <optional>
-
 #include "core/text.h"
 #include "http/internet_client.h"
+
+#include <optional>
 
 namespace zorvane::http {
 
 using core::ByteBuffer;
 using core::Text;
+
+// The request's method, by its number in the verb table: GET, POST, HEAD,
+// PUT, OPTIONS, DELETE, TRACE, CONNECT. A number outside it means GET.
+enum HttpMethod : int {
+    method_get = 0,
+    method_post = 1,
+    method_head = 2,
+    method_put = 3,
+    method_options = 4,
+    method_delete = 5,
+    method_trace = 6,
+    method_connect = 7,
+};
 
 // The routine's arguments after the URL, each with its default. Where an
 // omitted argument differs from an empty or false one, it is optional.
@@ -22,9 +35,9 @@ using core::Text;
 // Every member has an initializer, so that GCC 12 does not warn about the
 // members a designated initializer leaves out.
 struct RequestOptions {
-    int method = 0; // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+    int method = method_get; // an HttpMethod; any other number is taken as GET
     Text post_text{};
-    std::optional<Text> cookies{}; // given, even empty: no client cookies, and merging
+    std::optional<Text> cookies{};    // given, even empty: no client cookies, and merging
     Text* returned_cookies = nullptr; // output, written only once the request is open
     Text extra_headers{};             // lines joined by "\r\n"
     Text* returned_headers = nullptr; // output, written only once the request is open

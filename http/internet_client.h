@@ -27,6 +27,10 @@ inline constexpr std::uint32_t flag_no_auto_redirect = 0x00200000;
 inline constexpr std::uint32_t flag_secure = 0x00800000;
 inline constexpr std::uint32_t flag_ignore_redirect_to_https = 0x00004000;
 
+// Why a call failed, as WinInet numbers it.
+inline constexpr std::uint32_t error_timeout = 12002;
+inline constexpr std::uint32_t error_cannot_connect = 12029;
+
 class InternetClient {
 public:
     virtual ~InternetClient() = default;
@@ -49,6 +53,11 @@ public:
     // written; false, with the buffer left alone, when it does not fit.
     virtual bool query_raw_headers(InternetHandle request, char* buffer, std::size_t& length) = 0;
     virtual void close(InternetHandle handle) = 0;
+
+    // Why the last failed call on this client failed, numbered as WinInet's
+    // GetLastError numbers it (error_timeout, error_cannot_connect, ...); 0
+    // after a call that succeeded.
+    virtual std::uint32_t last_error() const = 0;
 };
 
 } // namespace zorvane::http

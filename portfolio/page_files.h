@@ -4,13 +4,13 @@
 // beside the program. A page is exactly what the 24 edit boxes of the main
 // window's grid hold; the page number box names the current page. The file is
 // CR LF and "|", then each of the 24 fields followed by "|" (27 bytes for an
-// empty page).
+// empty page). The boxes, in file order, are ui::page_field_boxes().
 
 #include "core/file_system.h"
 #include "core/text.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_layer.h"
 
-#include <array>
 #include <string_view>
 
 namespace zorvane::portfolio {
@@ -18,22 +18,27 @@ namespace zorvane::portfolio {
 using core::Text;
 using core::TextArray;
 
-// The page number box of the main window.
-extern const std::string_view page_number_box;
-
-// The 24 edit boxes of the grid in file order: codes, shares and costs of
-// slots 1 to 8.
-const std::array<Text, 24>& page_field_boxes();
-
 // "<program directory>\Zorvane配置文件\", with the closing backslash.
 Text page_folder_path(const core::FileSystem& files);
 // "<program directory>\Zorvane配置文件\<page name>.ini"; the name is used unchanged.
 Text page_file_path(const core::FileSystem& files, std::string_view page_name);
 
-// The items of a page file: its text up to the first zero byte, split at "|".
-// Item 1 is what stands before the first "|"; item k + 1 is field k. A missing,
-// empty or unreadable file gives no items.
+// Item 1, what stands before the first "|", and the 24 fields.
+inline constexpr int page_item_count = 1 + ui::page_field_count;
+
+// The items of the page file at path: its text up to the first zero byte,
+// split at "|", as far as a page reaches. Item k + 1 is field k; item 1 is
+// counted but comes back empty, since nothing reads it. A missing, empty or
+// unreadable file gives no items. Reading stops at the end of field 24, so a
+// file costs the bytes of its fields and one read piece, however large it is.
+TextArray read_page_file(const core::FileSystem& files, std::string_view path);
+// The items of the page of that name, as read_page_file gives them.
 TextArray read_page_items(const core::FileSystem& files, std::string_view page_name);
+
+// The bytes of a page file holding the 24 fields in file order. A "|" inside a
+// field is left out, so that the file's layout always holds; every other byte
+// is kept.
+core::ByteBuffer page_file_content(const std::array<Text, 24>& fields);
 
 // Writes the grid to the file named by the page number box. A "|" inside a
 // field is left out, so that the file's layout always holds; every other byte

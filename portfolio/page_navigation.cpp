@@ -1,16 +1,15 @@
 #include "portfolio/page_navigation.h"
 
 #include "portfolio/page_files.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
-
-#include <string>
 
 namespace zorvane::portfolio {
 
 namespace {
 
 ui::ControlRef page_box() {
-    return {ui::main_window_id, Text(page_number_box)};
+    return {ui::main_window_id, Text(ui::main_control::page_number_box)};
 }
 
 std::int32_t page_number(const ui::WindowLayer& layer) {
@@ -24,14 +23,16 @@ void set_page_number(ui::WindowLayer& layer, double number) {
 } // namespace
 
 void clear_grid(ui::WindowLayer& layer) {
-    for (const Text& box : page_field_boxes()) {
+    for (const Text& box : ui::page_field_boxes()) {
         layer.assign_property({ui::main_window_id, box}, ui::Property::edit_text, Text());
     }
-    for (const std::string_view stem : {"股票", "现价", "涨跌", "收益"}) {
-        for (int slot = 1; slot <= 8; ++slot) {
-            layer.assign_property(
-                {ui::main_window_id, core::join_texts({stem, std::to_string(slot)})},
-                ui::Property::label_text, Text());
+    // Names, then prices, then changes, then profits, each for slots 1 to 8.
+    for (Text ui::SlotControls::*label :
+         {&ui::SlotControls::name_label, &ui::SlotControls::price_label,
+          &ui::SlotControls::change_label, &ui::SlotControls::profit_label}) {
+        for (const ui::SlotControls& slot : ui::slot_controls()) {
+            layer.assign_property({ui::main_window_id, slot.*label}, ui::Property::label_text,
+                                  Text());
         }
     }
 }

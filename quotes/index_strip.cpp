@@ -1,5 +1,6 @@
 #include "quotes/index_strip.h"
 
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 namespace zorvane::quotes {
@@ -12,10 +13,11 @@ constexpr double flat_threshold = 1e-7;
 } // namespace
 
 const std::array<IndexRow, 3>& index_rows() {
+    const auto& lines = ui::index_line_controls();
     static const std::array<IndexRow, 3> rows = {{
-        {"标签1", "时钟4", "sh000001"},
-        {"标签3", "时钟5", "sz399001"},
-        {"标签4", "时钟11", "sz399006"},
+        {lines[0].label, lines[0].timer, "sh000001"},
+        {lines[1].label, lines[1].timer, "sz399001"},
+        {lines[2].label, lines[2].timer, "sz399006"},
     }};
     return rows;
 }

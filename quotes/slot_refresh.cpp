@@ -2,34 +2,12 @@
 
 #include "ui/window_ids.h"
 
-#include <string>
-
 namespace zorvane::quotes {
 
 namespace {
 
 // Changes and profits within this distance of zero count as flat.
 constexpr double flat_threshold = 1e-7;
-
-std::array<SlotControls, slot_count> make_slot_controls() {
-    // Slots 4 to 8 run on 时钟6 to 时钟10; 时钟4 and 时钟5 drive the index strip.
-    constexpr std::array<int, slot_count> timer_numbers = {1, 2, 3, 6, 7, 8, 9, 10};
-    std::array<SlotControls, slot_count> slots;
-    for (int n = 1; n <= slot_count; ++n) {
-        const std::string digits = std::to_string(n);
-        SlotControls& slot = slots[static_cast<std::size_t>(n - 1)];
-        slot.timer = core::join_texts(
-            {"时钟", std::to_string(timer_numbers[static_cast<std::size_t>(n - 1)])});
-        slot.code_box = core::join_texts({"代码", digits});
-        slot.shares_box = core::join_texts({"股票数量", digits});
-        slot.cost_box = core::join_texts({"成本", digits});
-        slot.name_label = core::join_texts({"股票", digits});
-        slot.price_label = core::join_texts({"现价", digits});
-        slot.change_label = core::join_texts({"涨跌", digits});
-        slot.profit_label = core::join_texts({"收益", digits});
-    }
-    return slots;
-}
 
 ui::ControlRef main_control(const Text& name) {
     return {ui::main_window_id, name};
@@ -70,16 +48,11 @@ void colour_labels(ui::WindowLayer& layer, std::initializer_list<const Text*> la
 
 } // namespace
 
-const std::array<SlotControls, slot_count>& slot_controls() {
-    static const std::array<SlotControls, slot_count> slots = make_slot_controls();
-    return slots;
-}
-
 void refresh_slot(ui::WindowLayer& layer, const QuoteService& service, int slot) {
-    if (slot < 1 || slot > slot_count) {
+    if (slot < 1 || slot > ui::slot_count) {
         return;
     }
-    const SlotControls& controls = slot_controls()[static_cast<std::size_t>(slot - 1)];
+    const ui::SlotControls& controls = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
 
     // The request is made even for an empty code box.
     const Text code = read_text(layer, controls.code_box, ui::Property::edit_text);

@@ -8,28 +8,10 @@
 
 #include "core/text.h"
 #include "quotes/quote_exchange.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_layer.h"
 
-#include <array>
-
 namespace zorvane::quotes {
-
-inline constexpr int slot_count = 8;
-
-// The controls of slot N (code_box ends in N, and so on) and its timer.
-struct SlotControls {
-    Text timer;
-    Text code_box;
-    Text shares_box;
-    Text cost_box;
-    Text name_label;
-    Text price_label;
-    Text change_label;
-    Text profit_label;
-};
-
-// Slots 1 to 8 in order; element N - 1 is slot N.
-const std::array<SlotControls, slot_count>& slot_controls();
 
 // Refreshes slot N (1 to 8) of the main window with one request; other numbers
 // do nothing. A reply with fewer than four fields writes no label from the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while:
-# tools/fuzz.sh [SECONDS]   (default 60 seconds per target)
+# tools/fuzz.sh [SECONDS]   (default 60 seconds per target; CI gives each 30)
 # Corpora grow in build/fuzz/corpus/<target>; a crash leaves its input in
 # build/fuzz/artifacts/ and makes the script fail.
 set -euo pipefail

@@ -4,6 +4,9 @@
 #   tools/install-deps.sh windows    the Windows cross build and wine for its tests
 # Idempotent: it asks apt only for packages that are missing, and updates the
 # package lists at most once per run. Needs root (or sudo) when anything is missing.
+#
+#   tools/install-deps.sh [package]    package: also what building and checking
+#                                      the Debian package needs
 set -euo pipefail
 
 # build, on either system
@@ -29,8 +32,9 @@ linux=(
   openssl
   # fuzzing and sanitizer runtimes for clang
   clang libclang-rt-14-dev
-  # http client
-  libcurl4-openssl-dev libssl-dev
+  # http client: the GnuTLS flavour; the OpenSSL one loads GnuTLS as well (for
+  # RTMP) and starts OpenSSL, some 1.5 MB more resident memory
+  libcurl4-gnutls-dev
   # real screen
   qt6-base-dev
   # end-to-end tests under a virtual screen, with a notification area
@@ -40,6 +44,13 @@ linux=(
   # a font with CJK glyphs
   fonts-wqy-microhei
 )
+if [ "${1:-}" = package ]; then
+  packages+=(
+    # dpkg-shlibdeps, the package's checker, and the checks of its desktop
+    # entry, metadata and manual page
+    dpkg-dev lintian desktop-file-utils appstream man-db
+  )
+fi
 
 case "${1:-linux}" in
   linux) packages=("${common[@]}" "${linux[@]}") ;;

@@ -23,11 +23,11 @@ wait_for() {
 
 desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-# start_desktop QUOTE_SERVICE [service options]: gives false when a part did
-# not come up; points the program at the quote service.
+# start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did
+# not come up; points the program at the quote service when one is given.
 start_desktop() {
-  local service=$1
-  shift
+  local service=${1:-}
+  shift || true
   openbox >/dev/null 2>&1 &
   desktop_pids+=($!)
   wait_for desktop_wm_ready || { echo "no window manager" >&2; return 1; }
@@ -35,6 +35,7 @@ start_desktop() {
     >/dev/null 2>&1 &
   desktop_pids+=($!)
   wait_for xdotool search --name '^panel$' || { echo "no notification area" >&2; return 1; }
+  [ -n "$service" ] || return 0
   "$service" --port 0 "$@" >"$work/port" &
   desktop_pids+=($!)
   wait_for test -s "$work/port" || { echo "quote service did not start" >&2; return 1; }

@@ -5,14 +5,15 @@
 // handlers. Every window layer, simulated or real, builds windows from these
 // definitions. Texts are GBK bytes. No toolkit header may enter here.
 
+#include "core/edit_rules.h"
+#include "core/text.h"
+#include "ui/window_codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/edit_rules.h"
-#include "core/text.h"
 
 namespace zorvane::ui {
 
@@ -79,10 +80,10 @@ struct ControlDefinition {
     bool word_wrap = false;
     std::optional<Picture> picture;
     core::InputRule input_rule = core::InputRule::any;
-    bool ticked = false;       // check box
-    int interval_ms = 0;       // timer; 0 never fires
-    Text menu;                 // menu item: the top-level menu it lies under
-    bool visible = true;       // a top-level menu that is not visible forms no menu bar
+    bool ticked = false; // check box
+    int interval_ms = 0; // timer; 0 never fires
+    Text menu;           // menu item: the top-level menu it lies under
+    bool visible = true; // a top-level menu that is not visible forms no menu bar
 
     Handler on_clicked;        // button, check box (after box_ticked changed)
     Handler on_periodic;       // timer
@@ -102,7 +103,7 @@ struct WindowDefinition {
     bool centred_at_creation = false;
     Border border = Border::fixed;
     bool system_menu = true;
-    bool minimize_box = true;
+    bool minimise_box = true;
     bool maximize_box = false;
     bool in_taskbar = true;
     bool always_on_top = false;
@@ -119,7 +120,7 @@ struct WindowDefinition {
     Handler on_will_be_destroyed; // controls still exist; the tray icon goes right after
     Handler on_double_clicked;
     Handler on_right_button;
-    std::function<void(int code)> on_tray_event; // 1 released, 2 double-click, 3 right button
+    std::function<void(TrayEvent)> on_tray_event;
 };
 
 } // namespace zorvane::ui

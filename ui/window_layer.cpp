@@ -19,4 +19,12 @@ std::int64_t number_property(const WindowLayer& layer, const ControlRef& control
     return 0;
 }
 
+WindowState window_state(const WindowLayer& layer, const WindowId& window) {
+    return static_cast<WindowState>(number_property(layer, {window, {}}, Property::window_state));
+}
+
+void set_window_state(WindowLayer& layer, const WindowId& window, WindowState state) {
+    layer.assign_property({window, {}}, Property::window_state, static_cast<std::int64_t>(state));
+}
+
 } // namespace zorvane::ui

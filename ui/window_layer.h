@@ -10,12 +10,13 @@
 // Implementations: ui/simulated (no screen; drives every logic test) and
 // ui/qt (the real screen). Texts crossing this interface are GBK bytes.
 
+#include "core/text.h"
+#include "ui/window_codes.h"
+#include "ui/window_definition.h"
+
 #include <cstdint>
 #include <optional>
 #include <variant>
-
-#include "core/text.h"
-#include "ui/window_definition.h"
 
 namespace zorvane::ui {
 
@@ -32,13 +33,6 @@ struct ControlRef {
 
 enum class MenuMode { window, tray };
 
-// show_message flags and results, as the Windows message box has them.
-inline constexpr int message_ok = 0;
-inline constexpr int message_yes_no = 4;
-inline constexpr int answer_ok = 0;
-inline constexpr int answer_yes = 5;
-inline constexpr int answer_no = 6;
-
 class WindowLayer {
 public:
     virtual ~WindowLayer() = default;
@@ -47,8 +41,8 @@ public:
     virtual void define_window(WindowDefinition definition) = 0;
 
     virtual PropertyValue property_value(const ControlRef& control, Property property) const = 0;
-    // window_state is clamped to 0..3 and acts only while the window is shown:
-    // 0 normal, 1 restore and centre on the primary screen, 2 minimise, 3 maximise.
+    // window_state (a WindowState) is clamped to 0..3 and acts only while the
+    // window is shown.
     virtual void assign_property(const ControlRef& control, Property property,
                                  const PropertyValue& value) = 0;
 
@@ -68,11 +62,13 @@ public:
     // item's selected event follows from the queue.
     virtual void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) = 0;
     // Adds or replaces the window's one tray icon; an empty icon removes it.
-    // The tip is cut to 62 bytes.
+    // The tip is cut to tray_tip_limit bytes.
     virtual void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
                                   const Text& tip) = 0;
-    // Modal for the whole program; timers keep firing behind it.
-    virtual int show_message(const Text& text, int flags, const Text& caption) = 0;
+    // Modal for the whole program; timers keep firing behind it. The buttons
+    // are those message_buttons(flags) lists.
+    virtual MessageAnswer show_message(const Text& text, MessageFlags flags,
+                                       const Text& caption) = 0;
     // Ends the program at once with exit_code; no will-be-destroyed handler runs.
     [[noreturn]] virtual void end_program(int exit_code) = 0;
 
@@ -84,5 +80,7 @@ public:
 Text text_property(const WindowLayer& layer, const ControlRef& control, Property property);
 std::int64_t number_property(const WindowLayer& layer, const ControlRef& control,
                              Property property);
+WindowState window_state(const WindowLayer& layer, const WindowId& window);
+void set_window_state(WindowLayer& layer, const WindowId& window, WindowState state);
 
 } // namespace zorvane::ui

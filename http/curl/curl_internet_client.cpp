@@ -1,5 +1,7 @@
 #include "http/curl/curl_internet_client.h"
 
+#include "http/request_line.h"
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
+#include <dlfcn.h>
 
 namespace zorvane::http {
 
@@ -18,49 +20,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
-}
-
-bool is_control_or_blank(unsigned char c) {
-    return c <= 0x20 || c >= 0x7F;
-}
-
-// A non-empty text without blanks, control bytes, bytes of 0x80 and above or
-// any byte of `forbidden`.
-bool plain_token(std::string_view text, std::string_view forbidden) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [&](char c) {
-        return is_control_or_blank(static_cast<unsigned char>(c)) ||
-               forbidden.find(c) != std::string_view::npos;
-    });
-}
-
-// A host name or address as it may stand in a URL; anything else could change
-// the meaning of the URL that is put together from it.
-bool acceptable_host(std::string_view host) {
-    return plain_token(host, "/?#@\\");
-}
-
-// A method name is an HTTP token.
-bool acceptable_verb(std::string_view verb) {
-    return plain_token(verb, "()<>@,;:\\\"/[]?={}");
-}
-
-std::string percent_encode_path(std::string_view path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    if (path.empty() || path.front() != '/') {
-        encoded += '/';
-    }
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (is_control_or_blank(byte)) {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 0x0F];
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
 }
 
 // The proxy for `scheme` out of a list such as "host:port" or
@@ -112,9 +71,57 @@ bool has_header(const std::vector<std::string>& lines, std::string_view name) {
     });
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
+// WinInet's numbers for the failures below, beside error_timeout and
+// error_cannot_connect.
+constexpr std::uint32_t error_invalid_handle = 6;        // ERROR_INVALID_HANDLE
+constexpr std::uint32_t error_invalid_parameter = 87;    // ERROR_INVALID_PARAMETER
+constexpr std::uint32_t error_insufficient_buffer = 122; // ERROR_INSUFFICIENT_BUFFER
+constexpr std::uint32_t error_internal = 12004;          // ERROR_INTERNET_INTERNAL_ERROR
+constexpr std::uint32_t error_name_not_resolved = 12007; // ERROR_INTERNET_NAME_NOT_RESOLVED
+constexpr std::uint32_t error_incorrect_handle_state =
+    12019;                                                // ERROR_INTERNET_INCORRECT_HANDLE_STATE
+constexpr std::uint32_t error_connection_aborted = 12030; // ERROR_INTERNET_CONNECTION_ABORTED
+constexpr std::uint32_t error_connection_reset = 12031;   // ERROR_INTERNET_CONNECTION_RESET
+constexpr std::uint32_t error_invalid_ca = 12045;         // ERROR_INTERNET_INVALID_CA
+constexpr std::uint32_t error_header_not_found = 12150;   // ERROR_HTTP_HEADER_NOT_FOUND
+constexpr std::uint32_t error_invalid_server_response = 12152; // ERROR_HTTP_INVALID_SERVER_RESPONSE
+constexpr std::uint32_t error_redirect_failed = 12156;         // ERROR_HTTP_REDIRECT_FAILED
+constexpr std::uint32_t error_security_channel = 12157; // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
+
+// The WinInet number for a failed transfer.
+std::uint32_t error_number(CURLcode result) {
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return error_timeout;
+    case CURLE_COULDNT_CONNECT:
+        return error_cannot_connect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return error_name_not_resolved;
+    case CURLE_RECV_ERROR:
+        return error_connection_reset;
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return error_connection_aborted;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // no HTTP head at all
+    case CURLE_OUT_OF_MEMORY:        // also a head line over curl's 100 KB bound
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WRITE_ERROR: // the body ran over the bound
+    case CURLE_FILESIZE_EXCEEDED:
+        return error_invalid_server_response;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return error_redirect_failed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return error_invalid_ca;
+    case CURLE_SSL_CONNECT_ERROR:
+        return error_security_channel;
+    default:
+        return error_internal;
+    }
+}
+
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -122,18 +129,50 @@ struct ListDeleter {
 void initialise_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Nothing shows OpenSSL's error texts; left unloaded, their tables
-        // save some 0.7 MB. Everything else OpenSSL sets up as curl asks.
-        const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-        if (curl->ssl_version && std::string_view(curl->ssl_version).starts_with("OpenSSL")) {
-            OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_SSL_STRINGS | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
-                             nullptr);
+        // Debian's libcurl brings the SSH library along for scp and sftp,
+        // which this client never allows. Started by curl, it would set up
+        // its crypto library too: some 1.5 MB of resident memory for nothing.
+        // Started first without its crypto, it stays so when curl starts it.
+        using SshStart = int (*)(int);
+        constexpr int ssh_without_crypto = 0x0001; // LIBSSH2_INIT_NO_CRYPTO
+        if (const auto start_ssh =
+                reinterpret_cast<SshStart>(::dlsym(RTLD_DEFAULT, "libssh2_init"))) {
+            start_ssh(ssh_without_crypto);
         }
         curl_global_init(CURL_GLOBAL_DEFAULT);
     });
 }
 
 } // namespace
+
+// One easy handle serves every request of the client in turn, reset before
+// each: setting up a new one for every call costs more than the exchange with
+// a nearby server. Resolved host names are kept in a cache that the requests
+// share, for as long as CurlLimits allow. Nothing else passes from one
+// request to the next: each opens its own connection and closes it, and the
+// cookies a reply set are dropped once its request is over.
+struct CurlInternetClient::Curl {
+    CURLSH* share = nullptr;
+    CURL* easy = nullptr;
+
+    Curl() {
+        share = curl_share_init();
+        if (share != nullptr) {
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        easy = curl_easy_init();
+    }
+    ~Curl() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        if (share != nullptr) {
+            curl_share_cleanup(share);
+        }
+    }
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+};
 
 struct CurlInternetClient::Object {
     virtual ~Object() = default;
@@ -165,6 +204,7 @@ struct Request final : CurlInternetClient::Object {
     std::string head;
     bool head_complete = false;
     std::size_t read_offset = 0;
+    std::uint32_t error = error_incorrect_handle_state; // of the exchange; 0 once it succeeded
 };
 
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -203,6 +243,7 @@ std::size_t take_head_line(char* data, std::size_t size, std::size_t count, void
 CurlInternetClient::CurlInternetClient(CurlLimits limits)
     : limits_(limits) {
     initialise_curl_once();
+    curl_ = std::make_unique<Curl>();
 }
 
 CurlInternetClient::~CurlInternetClient() = default;
@@ -225,19 +266,26 @@ InternetHandle CurlInternetClient::open(std::string_view agent, AccessType acces
     session->agent = agent;
     session->access = access;
     session->proxy = proxy;
+    last_error_ = 0;
     return keep(std::move(session));
 }
 
 InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_view host,
                                            int port) {
     const Session* session = find<Session>(internet);
-    if (session == nullptr || !acceptable_host(host) || port < 0 || port > 65535) {
+    if (session == nullptr) {
+        last_error_ = error_invalid_handle;
+        return null_handle;
+    }
+    if (!acceptable_host(host) || port < 0 || port > 65535) {
+        last_error_ = error_invalid_parameter;
         return null_handle;
     }
     auto connection = std::make_unique<Connection>();
     connection->session = *session;
     connection->host = host;
     connection->port = port;
+    last_error_ = 0;
     return keep(std::move(connection));
 }
 
@@ -245,7 +293,12 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
                                                 std::string_view object_path,
                                                 std::string_view version, std::uint32_t flags) {
     const Connection* parent = find<Connection>(connection);
-    if (parent == nullptr || !acceptable_verb(verb)) {
+    if (parent == nullptr) {
+        last_error_ = error_invalid_handle;
+        return null_handle;
+    }
+    if (!acceptable_verb(verb)) {
+        last_error_ = error_invalid_parameter;
         return null_handle;
     }
     auto request = std::make_unique<Request>();
@@ -254,6 +307,7 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
     request->path = percent_encode_path(object_path);
     request->http_1_0 = version == "HTTP/1.0";
     request->flags = flags;
+    last_error_ = 0;
     return keep(std::move(request));
 }
 
@@ -261,19 +315,22 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
                                       const unsigned char* body, std::size_t body_length) {
     Request* request = find<Request>(handle);
     if (request == nullptr) {
+        last_error_ = error_invalid_handle;
         return false;
     }
+    request->error = error_internal;
+    last_error_ = error_internal;
     request->body.clear();
     request->head.clear();
     request->head_complete = false;
     request->read_offset = 0;
     request->max_body_bytes = limits_.max_body_bytes;
 
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) {
+    CURL* const e = curl_->easy;
+    if (e == nullptr) {
         return false;
     }
-    CURL* const e = easy.get();
+    curl_easy_reset(e); // nothing of the last request's settings stays
     const Connection& connection = request->connection;
     const Session& session = connection.session;
     const bool secure = (request->flags & flag_secure) != 0;
@@ -293,6 +350,15 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
                      request->http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    // A connection of its own for every request, closed once it is over; only
+    // the names resolved stay, for the time the limits allow.
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (curl_->share != nullptr) {
+        curl_easy_setopt(e, CURLOPT_SHARE, curl_->share);
+    }
+    curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, limits_.name_cache_seconds);
 
     // Every request blocks the window that made it: the connection must stand
     // within the connect time-out (2 s by default) and the whole exchange end
@@ -370,21 +436,35 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     curl_easy_setopt(e, CURLOPT_HEADERDATA, request);
 
     const CURLcode result = curl_easy_perform(e);
+    // The reset before the next request keeps the handle's cookie store,
+    // which would go on gathering and sending cookies even for a request that
+    // wants none. The store belonged to this request alone: throw it away.
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, nullptr);
     if (result != CURLE_OK || !request->head_complete) {
         request->body.clear();
         request->head.clear();
         request->head_complete = false;
+        request->error = result != CURLE_OK ? error_number(result) : error_invalid_server_response;
+        last_error_ = request->error;
         return false;
     }
+    request->error = 0;
+    last_error_ = 0;
     return true;
 }
 
 std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffer,
                                      std::size_t capacity) {
     Request* request = find<Request>(handle);
-    if (request == nullptr || buffer == nullptr) {
+    if (request == nullptr) {
+        last_error_ = error_invalid_handle;
         return 0;
     }
+    if (buffer == nullptr) {
+        last_error_ = error_invalid_parameter;
+        return 0;
+    }
+    last_error_ = request->error;
     const std::size_t count = std::min(capacity, request->body.size() - request->read_offset);
     std::copy_n(request->body.data() + request->read_offset, count, buffer);
     request->read_offset += count;
@@ -394,14 +474,21 @@ std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffe
 bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
                                            std::size_t& length) {
     const Request* request = find<Request>(handle);
-    if (request == nullptr || !request->head_complete) {
+    if (request == nullptr) {
+        last_error_ = error_invalid_handle;
+        return false;
+    }
+    if (!request->head_complete) {
+        last_error_ = request->error != 0 ? request->error : error_header_not_found;
         return false;
     }
     const std::string& head = request->head;
     if (buffer == nullptr || head.size() + 1 > length) {
         length = head.size() + 1; // the room it needs, as the platform client reports it
+        last_error_ = error_insufficient_buffer;
         return false;
     }
+    last_error_ = 0;
     std::copy(head.begin(), head.end(), buffer);
     buffer[head.size()] = '\0';
     length = head.size();
@@ -409,7 +496,7 @@ bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
 }
 
 void CurlInternetClient::close(InternetHandle handle) {
-    objects_.erase(handle);
+    last_error_ = objects_.erase(handle) == 1 ? 0 : error_invalid_handle;
 }
 
 } // namespace zorvane::http

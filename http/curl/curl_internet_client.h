@@ -1,13 +1,18 @@
 #pragma once
 
-// The InternetClient on libcurl. Each request gets its own easy handle and is
-// performed in full, blocking, by send_request; read() then hands out the
-// buffered body in pieces and query_raw_headers() the final response's head.
+// The InternetClient on libcurl. Each request is performed in full, blocking,
+// by send_request; read() then hands out the buffered body in pieces and
+// query_raw_headers() the final response's head.
 //
 // What the caller may rely on:
 // - Redirects are followed unless flag_no_auto_redirect is set; from an https
 //   URL only to https, from an http URL to https only with
 //   flag_ignore_redirect_to_https. The head is always the final response's.
+// - Every request opens a connection of its own and closes it at its end;
+//   no connection, reply, cookie or header passes to the next request. Only
+//   resolved host names are kept between requests, each for
+//   CurlLimits::name_cache_seconds, so that a quote service is not looked up
+//   anew for every quote.
 // - Cookies are kept in memory for the one request (so a cookie set by a
 //   redirect goes along to its target) unless flag_no_cookies is set.
 // - Proxy text "host:port" serves every scheme; "http=host:port" (entries may
@@ -21,10 +26,16 @@
 // - A failed exchange (refused, dropped, cut short, timed out, body over the
 //   bound) leaves neither body nor head: read() gives 0 at once and
 //   query_raw_headers() fails.
+// - last_error(): error_timeout when the connection did not stand within the
+//   connect time-out or the exchange did not end within the total one;
+//   error_cannot_connect when the connection was refused; otherwise the
+//   WinInet number that fits best (see curl_internet_client.cpp); read() and
+//   query_raw_headers() after a failed exchange repeat its number.
 //
 // One client serves one thread at a time. Handles stay valid until closed;
 // closing a parent does not invalidate its children.
 
+#include "http/client_limits.h"
 #include "http/internet_client.h"
 
 #include <cstddef>
@@ -33,15 +44,11 @@
 
 namespace zorvane::http {
 
-struct CurlLimits {
-    // Every request blocks the window that made it, so a dead or black-holed
-    // server must not freeze it for long: the connection must stand within
-    // 2 s and the whole exchange, redirects included, end within 5 s.
-    long connect_timeout_ms = 2000;
-    long total_timeout_ms = 5000;
-    // A body over this many bytes makes the request fail (empty body) rather
-    // than let a broken or hostile server exhaust memory.
-    std::size_t max_body_bytes = 8 * 1024 * 1024;
+// The bounds of every client, and curl's own name cache.
+struct CurlLimits : ClientLimits {
+    // How long a resolved host name is used before it is looked up again,
+    // so that a changed address is picked up; 0 looks every name up anew.
+    long name_cache_seconds = 60;
 };
 
 class CurlInternetClient final : public InternetClient {
@@ -61,9 +68,12 @@ public:
     std::size_t read(InternetHandle request, unsigned char* buffer, std::size_t capacity) override;
     bool query_raw_headers(InternetHandle request, char* buffer, std::size_t& length) override;
     void close(InternetHandle handle) override;
+    std::uint32_t last_error() const override { return last_error_; }
 
     // What stands behind a handle; defined beside the client.
     struct Object;
+    // The curl handles the requests share.
+    struct Curl;
 
 private:
     template <typename T>
@@ -71,8 +81,10 @@ private:
     InternetHandle keep(std::unique_ptr<Object> object);
 
     CurlLimits limits_;
+    std::unique_ptr<Curl> curl_;
     std::map<InternetHandle, std::unique_ptr<Object>> objects_;
     InternetHandle next_handle_ = 1;
+    std::uint32_t last_error_ = 0;
 };
 
 } // namespace zorvane::http

@@ -2,6 +2,7 @@
 #include "assets/program_icon.h"
 #include "portfolio/page_files.h"
 #include "program_fixture.h"
+#include "ui/main_window_controls.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,7 @@ TEST_F(ProgramTest, FirstStartMakesThePageFolderAndOpensBothWindowsWithTheTrayIc
 
     EXPECT_TRUE(std::filesystem::is_directory(folder_.page_folder()));
     EXPECT_EQ(edit_text(page_box), "1");
-    for (const std::string& box : portfolio::page_field_boxes()) {
+    for (const std::string& box : ui::page_field_boxes()) {
         EXPECT_EQ(edit_text({ui::main_window_id, box}), "") << box;
     }
     EXPECT_TRUE(main_shown());
@@ -64,7 +65,7 @@ protected:
 TEST_P(ClosingTest, NoSavesThePageRemovesTheTrayIconAndEndsTheProgram) {
     program_.start();
     ASSERT_TRUE(layer_.type_text(on_main("代码1"), "600000"));
-    layer_.answer_next_message(ui::answer_no);
+    layer_.answer_next_message(ui::MessageAnswer::no);
     close_main();
 
     EXPECT_EQ(folder_.read_page("1"), page_file_bytes({"600000"}));
@@ -86,7 +87,7 @@ TEST_P(ClosingTest, YesSavesThePageShownAndLeavesTheFloatingWindowAlone) {
     ASSERT_TRUE(layer_.click(on_main("下一页")));
     ASSERT_EQ(edit_text(page_box), "2");
     ASSERT_TRUE(layer_.type_text(on_main("代码1"), "000001"));
-    layer_.answer_next_message(ui::answer_yes);
+    layer_.answer_next_message(ui::MessageAnswer::yes);
     close_main();
     layer_.settle();
 
@@ -211,7 +212,7 @@ TEST_F(ProgramTest, RunsFromStartUpUntilTheLastWindowHasGone) {
     folder_.write_page("1", {"600000"});
     client_.answer_quote("sh600000", "浦发银行,10.00,0.10,1.00,5,6");
     layer_.at(2000, [this] {
-        layer_.answer_next_message(ui::answer_yes, 1500);
+        layer_.answer_next_message(ui::MessageAnswer::yes, 1500);
         layer_.close(ui::main_window_id);
     });
     layer_.at(9000, [this] {
@@ -230,7 +231,7 @@ TEST_F(ProgramTest, RunsFromStartUpUntilTheLastWindowHasGone) {
 TEST_F(ProgramTest, RunsFromStartUpUntilNoOnTheClosingQuestion) {
     layer_.at(1500, [this] {
         layer_.type_text(on_main("代码1"), "600000");
-        layer_.answer_next_message(ui::answer_no);
+        layer_.answer_next_message(ui::MessageAnswer::no);
         layer_.press_escape(ui::main_window_id);
     });
     EXPECT_EQ(program_.run(), 0);

@@ -74,7 +74,7 @@ TEST(MainWindowDescription, ComesOutOnTheScreenAsDescribed) {
     EXPECT_TRUE(window->centred_at_creation);
     EXPECT_EQ(window->border, ui::Border::fixed);
     EXPECT_TRUE(window->system_menu);
-    EXPECT_TRUE(window->minimize_box);
+    EXPECT_TRUE(window->minimise_box);
     EXPECT_FALSE(window->maximize_box);
     EXPECT_TRUE(window->in_taskbar);
     EXPECT_FALSE(window->always_on_top);

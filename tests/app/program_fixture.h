@@ -6,7 +6,7 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
-#include "support/program_folder.h"
+#include "support/temporary_program_directory.h"
 #include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
@@ -48,14 +48,14 @@ protected:
     // Closes the main window and answers Yes to the closing question; true
     // when only the floating window is left afterwards.
     bool close_main_with_yes() {
-        layer_.answer_next_message(ui::answer_yes);
+        layer_.answer_next_message(ui::MessageAnswer::yes);
         layer_.close(ui::main_window_id);
         layer_.settle();
         return !layer_.window_exists(ui::main_window_id) &&
                layer_.window_exists(ui::floating_window_id);
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};

@@ -4,12 +4,13 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
-#include "http/curl/curl_internet_client.h"
-#include "support/program_folder.h"
+#include "http/platform_client.h"
+#include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,11 @@ protected:
         return ui::text_property(layer_, control, ui::Property::label_text);
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     tools::QuoteServiceProcess service_;
-    http::CurlInternetClient client_;
-    quotes::QuoteService quotes_{client_, service_.host()};
+    std::unique_ptr<http::InternetClient> client_ = http::make_platform_client();
+    quotes::QuoteService quotes_{*client_, service_.host()};
     ui::SimulatedWindowLayer layer_{1920, 1080};
     Program program_{layer_, files_, quotes_};
 };
@@ -43,7 +44,7 @@ TEST_F(ProgramRunTest, EndsWithTheLastWindowAfterYesAndTheFloatingWindowsClose) 
     std::string slot_name;
     layer_.at(1500, [this, &slot_name] {
         slot_name = label(slot_1_name);
-        layer_.answer_next_message(ui::answer_yes, 2000);
+        layer_.answer_next_message(ui::MessageAnswer::yes, 2000);
         layer_.close(ui::main_window_id);
     });
     // Slot 3 comes round on the third turn, six seconds after start-up.

@@ -128,7 +128,7 @@ TEST_F(ProgramTimersTest, ButtonsReadSaveAndTurnPages) {
     EXPECT_EQ(edit_text(on_main("代码8")), "600008");
 
     layer_.assign_property(on_main("代码1"), ui::Property::edit_text, std::string("000001"));
-    layer_.answer_next_message(ui::answer_ok);
+    layer_.answer_next_message(ui::MessageAnswer::ok);
     ASSERT_TRUE(layer_.click(on_main("保存")));
     ASSERT_EQ(layer_.messages().size(), 1u);
     EXPECT_EQ(layer_.messages()[0].text, "保存成功！");
@@ -158,7 +158,7 @@ TEST_F(ProgramTimersTest, SlotsRefreshBehindTheSaveConfirmation) {
         }
     };
     const std::int64_t clicked_at = layer_.now();
-    layer_.answer_next_message(ui::answer_ok, 3000);
+    layer_.answer_next_message(ui::MessageAnswer::ok, 3000);
     ASSERT_TRUE(layer_.click(on_main("保存")));
 
     ASSERT_EQ(layer_.messages().size(), 1u);

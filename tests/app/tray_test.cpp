@@ -15,7 +15,7 @@ protected:
 TEST_F(TrayTest, MinimisingHidesTheWindowAndADoubleClickBringsItBackCentred) {
     ASSERT_TRUE(layer_.minimise(ui::main_window_id));
     EXPECT_FALSE(main_shown());
-    EXPECT_EQ(number(main_window, ui::Property::window_state), 2);
+    EXPECT_EQ(ui::window_state(layer_, ui::main_window_id), ui::WindowState::minimised);
     EXPECT_EQ(main_tray_tip(), "Zorvane");
     EXPECT_EQ(layer_.tray_icon_count(), 1);
 
@@ -24,7 +24,7 @@ TEST_F(TrayTest, MinimisingHidesTheWindowAndADoubleClickBringsItBackCentred) {
 
     ASSERT_TRUE(layer_.tray_double_click(ui::main_window_id));
     EXPECT_TRUE(main_shown());
-    EXPECT_EQ(number(main_window, ui::Property::window_state), 0);
+    EXPECT_EQ(ui::window_state(layer_, ui::main_window_id), ui::WindowState::normal);
     EXPECT_EQ(layer_.window_rect(ui::main_window_id), centred_main());
     EXPECT_EQ(layer_.tray_icon_count(), 1) << "the icon stays while the window is shown";
 
@@ -55,7 +55,7 @@ TEST_F(TrayTest, TheMenuOffersOpenAndExitAndOpenActsLikeTheDoubleClick) {
     EXPECT_EQ(menu.mode, ui::MenuMode::tray);
     EXPECT_EQ(menu.captions, (std::vector<std::string>{"打开", "退出"}));
     EXPECT_TRUE(main_shown());
-    EXPECT_EQ(number(main_window, ui::Property::window_state), 0);
+    EXPECT_EQ(ui::window_state(layer_, ui::main_window_id), ui::WindowState::normal);
     EXPECT_EQ(layer_.window_rect(ui::main_window_id), centred_main());
     EXPECT_EQ(layer_.tray_icon_count(), 1);
     EXPECT_TRUE(layer_.faults().empty());
@@ -79,7 +79,7 @@ TEST_F(TrayTest, TheFloatingWindowBringsBackTheWindowFromTheTray) {
     ASSERT_TRUE(layer_.minimise(ui::main_window_id));
     ASSERT_TRUE(layer_.double_click({ui::floating_window_id, "涨跌"}));
     EXPECT_TRUE(main_shown());
-    EXPECT_EQ(number(main_window, ui::Property::window_state), 0);
+    EXPECT_EQ(ui::window_state(layer_, ui::main_window_id), ui::WindowState::normal);
     EXPECT_EQ(layer_.tray_icon_count(), 1) << "the icon stays";
     EXPECT_EQ(edit_text(page_box), "1");
 
@@ -96,7 +96,7 @@ TEST_F(TrayTest, OtherTrayCodesDoNothing) {
     ASSERT_TRUE(layer_.minimise(ui::main_window_id));
     for (const int code : {0, 1, 4, 512}) {
         SCOPED_TRACE(code);
-        ASSERT_TRUE(layer_.tray_event(ui::main_window_id, code));
+        ASSERT_TRUE(layer_.tray_event(ui::main_window_id, static_cast<ui::TrayEvent>(code)));
         EXPECT_FALSE(main_shown());
     }
     EXPECT_TRUE(layer_.menus().empty());

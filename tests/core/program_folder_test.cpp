@@ -1,4 +1,5 @@
 #include "core/encoding.h"
+#include "core/file_calls.h"
 #include "core/program_folder.h"
 #include "support/temporary_folder.h"
 #include "system_helpers.h"
@@ -182,6 +183,31 @@ TEST_F(ProgramFolderTest, PerUserFolderFollowsTheSystemsConvention) {
         SCOPED_TRACE(row.name);
         test::set_environment(row.variable, row.value);
         EXPECT_EQ(per_user_folder(), row.expected);
+    }
+}
+
+// An installed copy in the system's folders never makes a page folder there,
+// even when it could, as it can when root runs it: its pages go to the user's
+// data folder. (Run by anyone else, this shows only the way to that folder.)
+TEST_F(ProgramFolderTest, AnInstalledCopyKeepsItsPagesInTheUserDataFolder) {
+    if (!file_calls::in_system_software_folder("/usr/bin")) {
+        GTEST_SKIP() << "Windows singles out no system folder: Program Files is not writable "
+                        "for a user, which sends pages to the per-user folder anyway";
+    }
+    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/usr/lib/zorvane", "/bin"}) {
+        SCOPED_TRACE(installed);
+        const fs::path beside = fs::path(installed) / u8"Zorvane配置文件";
+        ASSERT_FALSE(fs::exists(beside)) << "left by an earlier run";
+        const Text dir = gbk_path(installed);
+
+        const Text chosen =
+            choose_program_directory(dir, page_folder(dir), root_ / "data" / "zorvane");
+
+        const bool made_beside = fs::exists(beside);
+        std::error_code ignored;
+        fs::remove(beside, ignored);
+        EXPECT_FALSE(made_beside);
+        EXPECT_EQ(chosen, gbk_path(root_ / "data" / "zorvane"));
     }
 }
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +233,90 @@ TEST(SplitAt, Table) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(split_at(c.text, c.separator, c.limit), c.want);
+    }
+}
+
+// The bytes handed to a PieceSplitter, cut into pieces at the given places.
+TextArray split_in_pieces(std::string_view bytes, const std::vector<std::size_t>& cuts, int limit,
+                          int unkept) {
+    PieceSplitter splitter('|', limit, unkept);
+    std::size_t start = 0;
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(bytes.size());
+    for (const std::size_t end : ends) {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (!splitter.take(std::span(data + start, end - start))) {
+            break;
+        }
+        start = end;
+    }
+    return splitter.finish();
+}
+
+TEST(PieceSplitter, GivesTheItemsOfSplitAtWhereverThePiecesAreCut) {
+    const std::string_view texts[] = {
+        "",
+        "|",
+        "\r\n|600000|1000||9.5|",
+        "||||",
+        "abc",
+        "a|b|c|d|e",
+        "\xB0|a|\xB0\xA1|b",              // a bar as the second byte of a character
+        "a|\xB0",                         // a lone lead byte at the end
+        "a\xB0|",                         // ... whose next byte is a bar
+        "\x81\x81|\x81",                  // lead bytes in a row
+        std::string_view("a|b\0|c|d", 8), // the text ends at the zero byte
+        std::string_view("\xB0\0|a", 4),  // a lead byte before the zero byte
+        std::string_view("\0|a|", 4),
+        "\r\n|\xB1\xA3|\xB4\xE6|",
+    };
+    for (const std::string_view bytes : texts) {
+        const std::string text = bytes_to_text(ByteBuffer(bytes.begin(), bytes.end()));
+        for (const int limit : {1, 2, 3, 25}) {
+            for (const int unkept : {0, 1}) {
+                TextArray want = split_at(text, "|", limit);
+                for (std::size_t k = 0; k < want.size() && k < std::size_t(unkept); ++k) {
+                    want[k].clear();
+                }
+                // One piece, every cut into two pieces, and one byte at a time.
+                std::vector<std::vector<std::size_t>> cuttings = {{}};
+                std::vector<std::size_t> every_byte;
+                for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+                    cuttings.push_back({cut});
+                    every_byte.push_back(cut);
+                }
+                cuttings.push_back(every_byte);
+                for (const auto& cuts : cuttings) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "bytes \"" << testing::PrintToString(std::string(bytes))
+                                 << "\", limit " << limit << ", unkept " << unkept << ", "
+                                 << cuts.size() << " cuts, first at "
+                                 << (cuts.empty() ? 0 : cuts[0]));
+                    EXPECT_EQ(split_in_pieces(bytes, cuts, limit, unkept), want);
+                }
+            }
+        }
+    }
+}
+
+TEST(PieceSplitter, WantsNoMoreOnceTheLimitOrAZeroByteIsReached) {
+    struct Case {
+        const char* name;
+        std::string_view first;
+        bool wants_more;
+    };
+    const Case cases[] = {
+        {"items still to come", "a|b|", true},
+        {"the limit reached at the last bar", "a|b|c|", false},
+        {"the limit reached in the middle", "a|b|c|d|e", false},
+        {"a zero byte", std::string_view("a|\0", 3), false},
+        {"a lead byte waiting for its second byte", "a|\xB0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieceSplitter splitter('|', 3);
+        const auto* data = reinterpret_cast<const unsigned char*>(c.first.data());
+        EXPECT_EQ(splitter.take(std::span(data, c.first.size())), c.wants_more);
     }
 }
 

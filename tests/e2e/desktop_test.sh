@@ -21,18 +21,8 @@ out=$3
 width=1280
 height=800
 
-if [ -z "${ZORVANE_E2E_INSIDE:-}" ]; then
-  mkdir -p "$out"
-  ZORVANE_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$0" "$@"
-fi
-
-source "$(dirname "$0")/../../tools/virtual_desktop.sh"
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  exit 1
-}
+failure_shot=failure.png
+source "$(dirname "$0")/virtual_screen.sh"
 
 
 # The client rectangle of a window on the screen: "x y width height".

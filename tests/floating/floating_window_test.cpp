@@ -1,7 +1,8 @@
 #include "core/local_file_system.h"
 #include "floating/floating_window.h"
-#include "support/program_folder.h"
+#include "support/memory_headroom.h"
 #include "support/scripted_quote_client.h"
+#include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
 
@@ -48,7 +49,7 @@ protected:
         return symbols;
     }
 
-    test::ProgramFolder folder_;
+    test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
     test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};
@@ -278,6 +279,25 @@ TEST_F(FloatingWindowTest, ReadsPageFileOneAfreshOnEveryTurn) {
     layer_.advance(8 * turn_ms);
     EXPECT_EQ(text(name_label), "平安银行");
     EXPECT_EQ(floating_.page_items().size(), 25U);
+}
+
+// Page file 1 read every turn costs what its fields hold, not what the file
+// does: a page followed by 32 MiB of bars turns within 8 MiB.
+TEST_F(FloatingWindowTest, ReadsNoFurtherThanPageOneReachesHoweverLargeTheFile) {
+    if (!test::address_space_limit_works) {
+        GTEST_SKIP() << "the sanitizers' memory cannot be limited by RLIMIT_AS";
+    }
+    test::write_large_file(folder_.page_file("1"), test::page_file_bytes({"600000"}), "|",
+                           std::size_t{32} << 20, "");
+    client_.answer_quote("sh600000", "浦发银行,10.00,0.10,1.00,5,6");
+    EXPECT_EQ(test::run_within_headroom(std::size_t{8} << 20,
+                                        [this] {
+                                            open();
+                                            layer_.advance(turn_ms);
+                                            return text(name_label) == "浦发银行" &&
+                                                   floating_.page_items().size() == 25U;
+                                        }),
+              "ok");
 }
 
 TEST_F(FloatingWindowTest, ItsMenuEndsTheProgramWithExitCodeZero) {

@@ -113,7 +113,7 @@ TEST(HttpRequest, FlagsWord) {
          "https://h.example/",
          {.cookies = "a=1", .no_redirect = true},
          0x80A80010},
-        {"the method does not count", quote_url, {.method = 1}, 0x80004010},
+        {"the method does not count", quote_url, {.method = method_post}, 0x80004010},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,7 +145,7 @@ TEST(HttpRequest, MethodsOutsideTheTableActAsGet) {
 }
 
 TEST(HttpRequest, PostWithoutArgumentsSendsNoBodyAndAFormType) {
-    const RecordingInternetClient client = run(quote_url, {.method = 1});
+    const RecordingInternetClient client = run(quote_url, {.method = method_post});
     ASSERT_EQ(client.sends.size(), 1U);
     EXPECT_EQ(client.requests[0].verb, "POST");
     EXPECT_EQ(client.sends[0].headers,
@@ -162,9 +162,9 @@ TEST(HttpRequest, BodyBytesWinOverBodyText) {
     };
     const ByteBuffer binary = {0x00, 0x01, 0xFF, 0x00};
     const Row rows[] = {
-        {"text only", {.method = 1, .post_text = "a=1"}, bytes("a=1")},
-        {"bytes win", {.method = 1, .post_text = "a=1", .post_bytes = binary}, binary},
-        {"bytes with PUT", {.method = 3, .post_bytes = binary}, binary},
+        {"text only", {.method = method_post, .post_text = "a=1"}, bytes("a=1")},
+        {"bytes win", {.method = method_post, .post_text = "a=1", .post_bytes = binary}, binary},
+        {"bytes with PUT", {.method = method_put, .post_bytes = binary}, binary},
         {"GET ignores both", {.post_text = "a=1", .post_bytes = binary}, {}},
     };
     for (const Row& row : rows) {
@@ -251,7 +251,7 @@ TEST(HttpRequest, HeaderBlockIsCompletedThenNormalised) {
          {.extra_headers = "X-Note: Accept:none"},
          "X-Note: Accept:none\r\nReferer: " + url + "\r\nAccept-Language: zh-cn"},
         {"POST keeps the caller's Content-Type",
-         {.method = 1, .extra_headers = "content-type: text/plain"},
+         {.method = method_post, .extra_headers = "content-type: text/plain"},
          "Content-Type: text/plain" + tail},
         {"completion off, nothing given", {.complete_headers = false}, ""},
         {"completion off, normalised still",

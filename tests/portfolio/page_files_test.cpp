@@ -1,6 +1,9 @@
 #include "portfolio/page_files.h"
 #include "support/main_screen.h"
+#include "support/memory_headroom.h"
+#include "ui/main_window_controls.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,20 +37,20 @@ std::vector<std::string> sample_fields() {
 
 void fill_boxes(MainScreen& main, const std::vector<std::string>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        main.set_text(page_field_boxes()[k], fields[k]);
+        main.set_text(ui::page_field_boxes()[k], fields[k]);
     }
 }
 
 std::vector<std::string> box_texts(const MainScreen& main) {
     std::vector<std::string> texts;
-    for (const Text& box : page_field_boxes()) {
+    for (const Text& box : ui::page_field_boxes()) {
         texts.push_back(main.text(box));
     }
     return texts;
 }
 
 TEST(PageFieldBoxes, AreCodesThenSharesThenCosts) {
-    const auto& boxes = page_field_boxes();
+    const auto& boxes = ui::page_field_boxes();
     EXPECT_EQ(boxes[0], "代码1");
     EXPECT_EQ(boxes[7], "代码8");
     EXPECT_EQ(boxes[8], "股票数量1");
@@ -246,6 +249,54 @@ TEST(LoadPage, TakesWhatTheFileGivesAndLeavesTheRest) {
     }
 }
 
+// Page files far larger than a page. Reading stops where field 24 ends and
+// keeps nothing of what stands before the first bar, so a load costs what the
+// fields hold plus one read piece, whatever the file's size. Each file is a
+// head, a filler repeated to 32 MiB, and a tail; the load runs in a child
+// process that may grow by 8 MiB at most, a quarter of the file.
+TEST(LoadPage, ReadsNoFurtherThanThePageReachesHoweverLargeTheFile) {
+    if (!test::address_space_limit_works) {
+        GTEST_SKIP() << "the sanitizers' memory cannot be limited by RLIMIT_AS";
+    }
+    constexpr std::size_t file_size = std::size_t{32} << 20;
+    constexpr std::size_t headroom = std::size_t{8} << 20;
+    const std::vector<std::string> before = sample_fields();
+    std::vector<std::string> long_first = sample_fields();
+    long_first[0] = std::string(40000, '7');
+    std::vector<std::string> long_last = sample_fields();
+    long_last[23] = std::string(40000, '9');
+
+    struct Row {
+        const char* name;
+        std::string head;
+        std::string filler;
+        std::string tail;
+        std::vector<std::string> after;
+    };
+    const Row rows[] = {
+        {"bars only: an empty page", "", "|", "", std::vector<std::string>(24)},
+        {"a page and then more items", page_file_bytes(before), "x|", "", before},
+        {"a page after a long text before the first bar", "", "x", page_file_bytes(before), before},
+        {"a field of 40,000 bytes, whole", page_file_bytes(long_first), "|", "", long_first},
+        {"the last field of 40,000 bytes, whole", page_file_bytes(long_last), "y|", "", long_last},
+        // Every bar is the second byte of a character: one item, nothing to load.
+        {"no bar outside a character", "", "\x81|", "", sample_fields()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MainScreen main;
+        test::write_large_file(main.page_path("1"), row.head, row.filler, file_size, row.tail);
+        ASSERT_GE(std::filesystem::file_size(main.page_path("1")), file_size);
+        fill_boxes(main, before);
+        EXPECT_EQ(test::run_within_headroom(headroom,
+                                            [&] {
+                                                load_page(main.screen, main.files);
+                                                return box_texts(main) == row.after;
+                                            }),
+                  "ok");
+    }
+}
+
 TEST(ReadPageClicked, LoadsThePageNamedByTheBox) {
     MainScreen main;
     main.write_page_file("7", page_file_bytes(sample_fields()));
@@ -266,7 +317,7 @@ TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
         SCOPED_TRACE(folder ? "with the page folder" : "without the page folder");
         MainScreen main(app::main_window_description(), folder);
         main.set_text("代码1", "600000");
-        main.screen.answer_next_message(ui::answer_ok);
+        main.screen.answer_next_message(ui::MessageAnswer::ok);
         save_page_clicked(main.screen, main.files);
 
         ASSERT_EQ(main.screen.messages().size(), 1u);

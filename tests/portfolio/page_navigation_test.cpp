@@ -1,6 +1,7 @@
 #include "portfolio/page_files.h"
 #include "portfolio/page_navigation.h"
 #include "support/main_screen.h"
+#include "ui/main_window_controls.h"
 
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ const std::string holding_page = "\r\n|600000" + std::string(8, '|') + "1000" +
                                  std::string(8, '|') + "9.5" + std::string(8, '|');
 
 void expect_grid_empty(const MainScreen& main) {
-    for (const Text& box : page_field_boxes()) {
+    for (const Text& box : ui::page_field_boxes()) {
         EXPECT_EQ(main.text(box), "") << box;
     }
     for (const Text& label : slot_labels()) {
@@ -152,7 +153,7 @@ TEST(PageNavigation, WithoutThePageFolderTheGridIsStillEmptied) {
 
 TEST(ClearGrid, EmptiesBoxesAndSlotLabelsOnly) {
     MainScreen main;
-    for (const Text& box : page_field_boxes()) {
+    for (const Text& box : ui::page_field_boxes()) {
         main.set_text(box, "1");
     }
     for (const Text& label : slot_labels()) {

@@ -1,11 +1,13 @@
 // The quote exchange: symbols, URLs, payloads and fields, with the request
 // going over loopback to a server that records it.
 
-#include "http/curl/curl_internet_client.h"
+#include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
+#include "support/environment.h"
 #include "support/loopback_server.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,7 +36,8 @@ TEST(MarketPrefix, ChoosesByTheCodesIntegerValue) {
 }
 
 TEST(QuoteUrl, CarriesTheCodeAsTyped) {
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, "quotes.test");
     struct Row {
         const char* code;
@@ -98,7 +101,8 @@ TEST(FetchQuoteFields, SplitsThePayloadAtCommas) {
         {"a zero byte before the ';'", std::string("v=\"a,b\0\";", 9), {}},
         {"the public service's refusal", "Kinsoku jikou desu!", {}},
     };
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackServer server(http_reply("200 OK", row.body));
@@ -112,7 +116,8 @@ TEST(FetchQuoteFields, SplitsThePayloadAtCommas) {
 // the quote request names one; completion must not add a second.
 TEST(FetchQuoteFields, SendsOneRefererFromTheQuoteSite) {
     LoopbackServer server(http_reply("200 OK", "var hq_str_s_sh600000=\"A,1,2,3,4,5\";"));
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, "127.0.0.1:" + std::to_string(server.port()));
 
     EXPECT_EQ(service.fetch_quote_fields(service.quote_url("sh600000")).size(), 6U);
@@ -132,20 +137,25 @@ TEST(FetchQuoteFields, SendsOneRefererFromTheQuoteSite) {
 
 TEST(FetchQuoteFields, GivesNoFieldsWhenNobodyAnswers) {
     const test::RefusingPort refusing;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, "127.0.0.1:" + std::to_string(refusing.port()));
 
     EXPECT_TRUE(service.fetch_quote_fields(service.quote_url("sh600000")).empty());
 }
 
 TEST(QuoteHost, ComesFromTheEnvironmentWhenSet) {
-    ::unsetenv("ZORVANE_QUOTE_HOST");
-    EXPECT_EQ(quote_host_from_environment(), "hq.sinajs.cn");
-    ::setenv("ZORVANE_QUOTE_HOST", "", 1);
-    EXPECT_EQ(quote_host_from_environment(), "hq.sinajs.cn");
-    ::setenv("ZORVANE_QUOTE_HOST", "127.0.0.1:8080", 1);
-    EXPECT_EQ(quote_host_from_environment(), "127.0.0.1:8080");
-    ::unsetenv("ZORVANE_QUOTE_HOST");
+    struct Row {
+        std::optional<std::string> value;
+        const char* host;
+    };
+    const Row rows[] = {
+        {std::nullopt, "hq.sinajs.cn"}, {"", "hq.sinajs.cn"}, {"127.0.0.1:8080", "127.0.0.1:8080"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value.value_or("(unset)"));
+        const test::ScopedEnvironment environment({{"ZORVANE_QUOTE_HOST", row.value}});
+        EXPECT_EQ(quote_host_from_environment(), row.host);
+    }
 }
 
 } // namespace

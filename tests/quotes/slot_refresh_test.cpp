@@ -40,9 +40,9 @@ protected:
 TEST(SlotControls, NameEachSlotsControlsAndTimer) {
     const char* timers[] = {"时钟1", "时钟2", "时钟3", "时钟6",
                             "时钟7", "时钟8", "时钟9", "时钟10"};
-    for (int n = 1; n <= slot_count; ++n) {
+    for (int n = 1; n <= ui::slot_count; ++n) {
         SCOPED_TRACE(n);
-        const SlotControls& slot = slot_controls()[static_cast<std::size_t>(n - 1)];
+        const ui::SlotControls& slot = ui::slot_controls()[static_cast<std::size_t>(n - 1)];
         const std::string digit = std::to_string(n);
         EXPECT_EQ(slot.timer, timers[n - 1]);
         EXPECT_EQ(slot.code_box, "代码" + digit);
@@ -76,10 +76,10 @@ TEST(RefreshSlot, AsksForTheSymbolOfTheCodeAsTyped) {
 }
 
 TEST(RefreshSlot, EachSlotWritesOnlyItsOwnLabels) {
-    for (int n = 1; n <= slot_count; ++n) {
+    for (int n = 1; n <= ui::slot_count; ++n) {
         SCOPED_TRACE(n);
         MainScreen main;
-        const SlotControls& slot = slot_controls()[static_cast<std::size_t>(n - 1)];
+        const ui::SlotControls& slot = ui::slot_controls()[static_cast<std::size_t>(n - 1)];
         main.set_text(slot.code_box, "600036");
         main.set_text(slot.shares_box, "100");
         main.set_text(slot.cost_box, "30");
@@ -91,11 +91,11 @@ TEST(RefreshSlot, EachSlotWritesOnlyItsOwnLabels) {
         EXPECT_EQ(main.caption(slot.price_label), "31.5");
         EXPECT_EQ(main.caption(slot.change_label), "5.00%");
         EXPECT_EQ(main.caption(slot.profit_label), "150");
-        for (int other = 1; other <= slot_count; ++other) {
+        for (int other = 1; other <= ui::slot_count; ++other) {
             if (other == n) {
                 continue;
             }
-            const SlotControls& rest = slot_controls()[static_cast<std::size_t>(other - 1)];
+            const ui::SlotControls& rest = ui::slot_controls()[static_cast<std::size_t>(other - 1)];
             EXPECT_EQ(main.caption(rest.name_label), "股票名称") << other;
             EXPECT_EQ(main.caption(rest.profit_label), "收益") << other;
         }

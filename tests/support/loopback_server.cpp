@@ -4,37 +4,25 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace zorvane::test {
+
+using sockets::no_socket;
+using sockets::Socket;
 
 namespace {
 
-// A socket bound to an ephemeral port of 127.0.0.1; sets `port`.
-int bind_loopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket failed");
+// A socket bound to an ephemeral port of 127.0.0.1 that listens with room for
+// `backlog` waiting connections (below 0: does not listen); sets `port`.
+Socket bind_loopback(int& port, int backlog) {
+    port = 0;
+    const Socket socket = sockets::bind_loopback(port, backlog);
+    if (socket == no_socket) {
+        throw std::runtime_error("no loopback socket: " + sockets::last_error_text());
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind failed");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
+    return socket;
 }
+
+} // namespace
 
 std::size_t content_length(std::string_view head) {
     std::string lower(head);
@@ -47,8 +35,6 @@ std::size_t content_length(std::string_view head) {
     }
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
-
-} // namespace
 
 std::string http_reply(std::string_view status, std::string_view body,
                        std::string_view header_lines) {
@@ -67,11 +53,7 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedReply> script)
     if (script_.empty()) {
         throw std::invalid_argument("a loopback server needs at least one reply");
     }
-    listener_ = bind_loopback(port_);
-    if (::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("listen failed");
-    }
+    listener_ = bind_loopback(port_, 16);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -79,12 +61,9 @@ LoopbackServer::LoopbackServer(std::string reply)
     : LoopbackServer(std::vector<ScriptedReply>{{std::move(reply)}}) {}
 
 LoopbackServer::~LoopbackServer() {
-    const char stop = 's';
-    static_cast<void>(::write(wake_[1], &stop, 1));
+    wake_.signal();
     thread_.join();
-    ::close(listener_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+    sockets::close_socket(listener_);
 }
 
 std::string LoopbackServer::url(std::string_view path) const {
@@ -98,15 +77,14 @@ std::vector<std::string> LoopbackServer::requests() const {
 
 // Reads one request (head, then as many body bytes as its Content-Length
 // says) into `request`; false once the server is told to stop.
-bool LoopbackServer::read_request(int connection, std::string& request) const {
+bool LoopbackServer::read_request(Socket connection, std::string& request) const {
     std::size_t wanted = 0; // 0 until the head is complete
     char buffer[4096];
     while (wanted == 0 || request.size() < wanted) {
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+        if (sockets::wait_readable({connection, wake_.readable()}, -1) != 0) {
             return false;
         }
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        const long got = sockets::receive(connection, buffer, sizeof buffer);
         if (got <= 0) {
             return true; // the client hung up; keep what came
         }
@@ -120,19 +98,16 @@ bool LoopbackServer::read_request(int connection, std::string& request) const {
 }
 
 void LoopbackServer::serve() {
-    std::vector<int> held; // connections of silent replies, closed at the end
+    std::vector<Socket> held; // connections of silent replies, closed at the end
     std::size_t next = 0;
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+        if (sockets::wait_readable({listener_, wake_.readable()}, -1) != 0) {
             break;
         }
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
+        const Socket connection = sockets::accept_connection(listener_);
+        if (connection == no_socket) {
             continue;
         }
-        const int on = 1;
-        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::string request;
         const bool go_on = read_request(connection, request);
         {
@@ -140,7 +115,7 @@ void LoopbackServer::serve() {
             requests_.push_back(request);
         }
         if (!go_on) {
-            ::close(connection);
+            sockets::close_socket(connection);
             break;
         }
         const ScriptedReply& reply = script_[std::min(next++, script_.size() - 1)];
@@ -148,28 +123,68 @@ void LoopbackServer::serve() {
             held.push_back(connection);
             continue;
         }
-        std::size_t sent = 0;
-        while (sent < reply.bytes.size()) {
-            const ssize_t n = ::send(connection, reply.bytes.data() + sent,
-                                     reply.bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) {
-                break;
-            }
-            sent += static_cast<std::size_t>(n);
+        if (!send_reply(connection, reply)) {
+            sockets::close_socket(connection);
+            break;
         }
-        ::shutdown(connection, SHUT_WR);
-        ::close(connection);
+        switch (reply.ending) {
+        case Ending::close:
+            sockets::close_in_order(connection);
+            break;
+        case Ending::reset:
+            sockets::close_with_reset(connection);
+            break;
+        case Ending::hold:
+            held.push_back(connection);
+            break;
+        }
     }
-    for (const int connection : held) {
-        ::close(connection);
+    for (const Socket connection : held) {
+        sockets::close_socket(connection);
     }
 }
 
+bool LoopbackServer::send_reply(Socket connection, const ScriptedReply& reply) const {
+    if (!sockets::send_all(connection, reply.bytes)) {
+        return true; // the client has gone; nothing more to send
+    }
+    for (const char byte : reply.drip) {
+        if (sockets::wait_readable({wake_.readable()}, reply.drip_ms) == 0) {
+            return false;
+        }
+        if (!sockets::send_all(connection, std::string_view(&byte, 1))) {
+            return true;
+        }
+    }
+    return true;
+}
+
 RefusingPort::RefusingPort()
-    : socket_(bind_loopback(port_)) {}
+    : socket_(bind_loopback(port_, -1)) {}
 
 RefusingPort::~RefusingPort() {
-    ::close(socket_);
+    sockets::close_socket(socket_);
+}
+
+// The listener has room for no waiting connection and never takes one; the
+// system fills what room there is with connections of our own, and drops
+// the opening packets of every connection after them.
+BlackHolePort::BlackHolePort()
+    : listener_(bind_loopback(port_, 0)) {
+    for (int i = 0; i < 3; ++i) {
+        const Socket filler = sockets::start_connect(port_);
+        if (filler == no_socket) {
+            throw std::runtime_error("no loopback socket: " + sockets::last_error_text());
+        }
+        fillers_.push_back(filler);
+    }
+}
+
+BlackHolePort::~BlackHolePort() {
+    for (const Socket filler : fillers_) {
+        sockets::close_socket(filler);
+    }
+    sockets::close_socket(listener_);
 }
 
 } // namespace zorvane::test

@@ -13,8 +13,8 @@
 #include "app/main_window.h"
 #include "core/local_file_system.h"
 #include "quotes/quote_exchange.h"
-#include "support/program_folder.h"
 #include "support/scripted_quote_client.h"
+#include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
 
@@ -88,7 +88,7 @@ public:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    ProgramFolder folder;
+    TemporaryProgramDirectory folder;
     core::LocalFileSystem files;
     ScriptedQuoteClient client;
     quotes::QuoteService quotes;

@@ -59,6 +59,10 @@ public:
     core::ByteBuffer body; // delivered by read() in order
     std::size_t most_per_read = std::numeric_limits<std::size_t>::max();
     std::optional<std::string> head; // raw head; none: the query fails
+    bool send_fails = false;         // send_request reports failure
+    // last_error() after a step scripted to fail (a null handle, a failed
+    // send or query); 0 after every other call.
+    std::uint32_t failure_error = http::error_cannot_connect;
 
     // Record, in call order.
     std::vector<std::string> calls; // "open", "connect", ..., "close"
@@ -73,13 +77,13 @@ public:
     Handle open(std::string_view agent, http::AccessType access, std::string_view proxy) override {
         calls.emplace_back("open");
         opens.push_back({std::string(agent), access, std::string(proxy)});
-        return internet_handle;
+        return handle_or_failure(internet_handle);
     }
 
     Handle connect(Handle internet, std::string_view host, int port) override {
         calls.emplace_back("connect");
         connects.push_back({internet, std::string(host), port});
-        return connection_handle;
+        return handle_or_failure(connection_handle);
     }
 
     Handle open_request(Handle connection, std::string_view verb, std::string_view object_path,
@@ -87,7 +91,7 @@ public:
         calls.emplace_back("open_request");
         requests.push_back(
             {connection, std::string(verb), std::string(object_path), std::string(version), flags});
-        return request_handle;
+        return handle_or_failure(request_handle);
     }
 
     bool send_request(Handle request, std::string_view headers, const unsigned char* bytes,
@@ -98,7 +102,8 @@ public:
             call.body.assign(bytes, bytes + length);
         }
         sends.push_back(std::move(call));
-        return true;
+        last_error_ = send_fails ? failure_error : 0;
+        return !send_fails;
     }
 
     std::size_t read(Handle, unsigned char* buffer, std::size_t capacity) override {
@@ -107,6 +112,7 @@ public:
         const std::size_t count = std::min({capacity, most_per_read, body.size() - delivered_});
         std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(delivered_), count, buffer);
         delivered_ += count;
+        last_error_ = 0;
         return count;
     }
 
@@ -114,20 +120,31 @@ public:
         calls.emplace_back("query_raw_headers");
         query_lengths.push_back(length);
         if (!head || head->size() + 1 > length) {
+            last_error_ = failure_error;
             return false;
         }
         std::memcpy(buffer, head->c_str(), head->size() + 1);
         length = head->size();
+        last_error_ = 0;
         return true;
     }
 
     void close(Handle handle) override {
         calls.emplace_back("close");
         closed.push_back(handle);
+        last_error_ = 0;
     }
 
+    std::uint32_t last_error() const override { return last_error_; }
+
 private:
+    Handle handle_or_failure(Handle scripted) {
+        last_error_ = scripted == http::null_handle ? failure_error : 0;
+        return scripted;
+    }
+
     std::size_t delivered_ = 0;
+    std::uint32_t last_error_ = 0;
 };
 
 } // namespace zorvane::test

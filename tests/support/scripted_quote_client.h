@@ -35,6 +35,9 @@ public:
     void forget_requests() { requested_.clear(); }
     // Runs inside every send, after the path has been noted.
     std::function<void()> while_sending;
+    // Nonzero: every send fails with this number as last_error() (after
+    // while_sending, which may let the time pass that the failure takes).
+    std::uint32_t send_error = 0;
 
     http::InternetHandle open(std::string_view, http::AccessType, std::string_view) override {
         return next_handle();
@@ -56,12 +59,18 @@ public:
                       std::size_t) override {
         const auto body = bodies_.find(request);
         if (body == bodies_.end()) {
+            last_error_ = invalid_handle;
             return false;
         }
         requested_.push_back(body->second.path);
         if (while_sending) {
             while_sending();
         }
+        if (send_error != 0) {
+            last_error_ = send_error;
+            return false;
+        }
+        last_error_ = 0;
         const auto reply = replies_.find(body->second.path);
         body->second.bytes = reply == replies_.end() ? std::string() : reply->second;
         return true;
@@ -92,8 +101,11 @@ public:
         return true;
     }
     void close(http::InternetHandle handle) override { bodies_.erase(handle); }
+    // Only send_request sets it: the steps around it cannot fail here.
+    std::uint32_t last_error() const override { return last_error_; }
 
 private:
+    static constexpr std::uint32_t invalid_handle = 6; // ERROR_INVALID_HANDLE
     struct Body {
         std::string path;
         std::string bytes;
@@ -105,6 +117,7 @@ private:
     std::map<http::InternetHandle, Body> bodies_;
     std::vector<std::string> requested_;
     http::InternetHandle last_handle_ = 0;
+    std::uint32_t last_error_ = 0;
 };
 
 } // namespace zorvane::test

@@ -1,12 +1,17 @@
 // Our local quote service, met the way the program meets the public one: the
-// libcurl client, http_request and the quote exchange over loopback.
+// system's HTTP client, http_request and the quote exchange over loopback.
 
-#include "http/curl/curl_internet_client.h"
 #include "http/http_request.h"
+#include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
+#include "support/environment.h"
+#include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +29,8 @@ std::string text_of(const core::ByteBuffer& body) {
 
 TEST(LocalQuoteService, AnswersListedSymbolsWithGbkNamesAndNumbers) {
     const QuoteServiceProcess process;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     struct Row {
         const char* symbol;
@@ -32,7 +38,9 @@ TEST(LocalQuoteService, AnswersListedSymbolsWithGbkNamesAndNumbers) {
     };
     const Row rows[] = {
         {"sh600000", "浦发银行"}, {"sz000001", "平安银行"}, {"sz300750", "宁德时代"},
-        {"sh000001", "上证指数"}, {"sz399001", "深证成指"}, {"sz399006", "创业板指"},
+        {"sh601398", "工商银行"}, {"sh601857", "中国石油"}, {"sh600276", "恒瑞医药"},
+        {"sz002594", "比亚迪"},   {"sh000001", "上证指数"}, {"sz399001", "深证成指"},
+        {"sz399006", "创业板指"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.symbol);
@@ -49,7 +57,8 @@ TEST(LocalQuoteService, AnswersListedSymbolsWithGbkNamesAndNumbers) {
 
 TEST(LocalQuoteService, AnswersAnUnlistedSymbolWithAnEmptyValue) {
     const QuoteServiceProcess process;
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     const std::string url = service.quote_url("sz123456");
 
@@ -62,7 +71,8 @@ TEST(LocalQuoteService, AnswersAnUnlistedSymbolWithAnEmptyValue) {
 TEST(LocalQuoteService, MovesPricesAsItsSeedSays) {
     auto prices = [](const char* seed) {
         const QuoteServiceProcess process({"--seed", seed});
-        http::CurlInternetClient client;
+        const auto owned_client = http::make_platform_client();
+        http::InternetClient& client = *owned_client;
         const QuoteService service(client, process.host());
         std::vector<std::string> seen;
         for (int i = 0; i < 30; ++i) {
@@ -83,7 +93,8 @@ TEST(LocalQuoteService, MovesPricesAsItsSeedSays) {
 // the quote exchange names the Referer and gets its quote.
 TEST(LocalQuoteService, RefusesStrangersButNotTheQuoteExchange) {
     const QuoteServiceProcess process({"--require-referer"});
-    http::CurlInternetClient client;
+    const auto owned_client = http::make_platform_client();
+    http::InternetClient& client = *owned_client;
     const QuoteService service(client, process.host());
     const std::string url = service.quote_url("sh600000");
     core::Text head;
@@ -105,12 +116,13 @@ TEST(LocalQuoteService, FaultSwitchesLeaveTheQuoteExchangeWithoutFields) {
         {{"--forbidden"}, false}, {{"--garbage"}, false},        {{"--cut"}, true},
         {{"--huge"}, true},       {{"--delay-ms", "600"}, true},
     };
-    http::CurlLimits impatient;
+    http::ClientLimits impatient;
     impatient.total_timeout_ms = 200;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options.front());
         const QuoteServiceProcess process(row.options);
-        http::CurlInternetClient client(impatient);
+        const auto owned_client = http::make_platform_client(impatient);
+        http::InternetClient& client = *owned_client;
         const QuoteService service(client, process.host());
         const std::string url = service.quote_url("sh600000");
 
@@ -120,6 +132,62 @@ TEST(LocalQuoteService, FaultSwitchesLeaveTheQuoteExchangeWithoutFields) {
         if (row.options.front() != "--garbage") { // random bytes may form fields
             EXPECT_TRUE(service.fetch_quote_fields(url).empty());
         }
+    }
+}
+
+// The request log names every request's target in the order they came, told
+// by an option or, for a service another program starts, by the environment.
+TEST(LocalQuoteService, LogsTheTargetOfEveryRequest) {
+    struct Row {
+        const char* name;
+        bool through_environment;
+    };
+    const Row rows[] = {{"option", false}, {"environment", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::TemporaryProgramDirectory folder;
+        const std::string log = folder.directory() + "/requests.log";
+        std::vector<std::string> options;
+        if (row.through_environment) {
+            test::set_environment_variable("ZORVANE_QUOTE_REQUEST_LOG", log);
+        } else {
+            options = {"--request-log", log};
+        }
+        {
+            const QuoteServiceProcess process(options);
+            test::set_environment_variable("ZORVANE_QUOTE_REQUEST_LOG", std::nullopt);
+            const auto owned_client = http::make_platform_client();
+            http::InternetClient& client = *owned_client;
+            const QuoteService service(client, process.host());
+            for (const char* symbol : {"sh600519", "sz123456", "sz399006"}) {
+                service.fetch_quote_fields(service.quote_url(symbol));
+            }
+            http::http_request(client, "http://" + process.host() + "/list=s_sh600000,s_sz000001");
+        }
+        std::ifstream file(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{"/list=s_sh600519", "/list=s_sz123456",
+                                            "/list=s_sz399006", "/list=s_sh600000,s_sz000001"}));
+    }
+}
+
+// The folder the service removes when its parent ends must be one the demo
+// made; any other is refused before the service starts, and stays.
+TEST(LocalQuoteService, CleansUpNoFolderButADemoFolder) {
+    const test::TemporaryProgramDirectory folder;
+    const std::filesystem::path root = std::filesystem::path(folder.directory());
+    const char* names[] = {"zorvane-demo-", "pages", "zorvane-demo-x/.."};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path target = root / name;
+        std::filesystem::create_directories(target);
+        EXPECT_THROW(QuoteServiceProcess({"--watch-stdin", "--clean-up", target.string()}),
+                     std::runtime_error);
+        EXPECT_TRUE(std::filesystem::is_directory(target));
     }
 }
 

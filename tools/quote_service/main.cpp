@@ -2,6 +2,10 @@
 // 127.0.0.1, for tests, benchmarks and an offline demo. It answers
 // GET /list=s_<symbol>[,s_<symbol>...] in the public service's shape and
 // encoding (GBK), one request per connection, and can be told to misbehave.
+// Started by Zorvane's demo, it ends together with Zorvane.
+
+#include "tools/quote_service/silence_switch.h"
+#include "tools/sockets/sockets.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,20 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
+
+namespace sockets = zorvane::sockets;
+using zorvane::tools::install_silence_switch;
 
 constexpr const char* usage = R"(Usage: zorvane-quote-service [options]
 
@@ -37,8 +38,9 @@ it does not list gets an empty value: var hq_str_s_sz123456="";
 Several symbols may be asked at once: /list=s_sh600000,s_sz000001.
 Each connection carries one request and is closed after the reply.
 
-Listed: sh600000 sh600036 sh600519 sh601318 sz000001 sz000002 sz000858
-        sz300750, and the indices sh000001 sz399001 sz399006.
+Listed: sh600000 sh600036 sh600519 sh601318 sh601398 sh601857 sh600276
+        sz000001 sz000002 sz000858 sz300750 sz002594, and the indices
+        sh000001 sz399001 sz399006.
 
 Options:
   --port N           listen on port N (default 0: any free port); the port
@@ -53,9 +55,24 @@ Options:
   --garbage          answer 200 with random bytes instead of quotes
   --cut              announce the whole body but close after half of it
   --huge             answer a body of 9 MiB, without a Content-Length
+  --request-log FILE append the target of every request to FILE, one line
+                     each (/list=s_sh600000), as soon as it has been read
+  --watch-stdin      end as soon as standard input ends: a parent that keeps
+                     the other end of a pipe takes the service along however
+                     it ends, even when it is killed
+  --clean-up DIR     with --watch-stdin: remove the folder DIR and all in it
+                     before ending; only a folder named zorvane-demo-*
+  --silent           accept connections and read the requests, but never
+                     answer and never close them, like a service that hangs;
+                     such requests are not logged
+  SIGUSR1            switches silence on or off while it runs (not on Windows)
   --help             show this text
 
-Point Zorvane at it with ZORVANE_QUOTE_HOST=127.0.0.1:<port>.
+ZORVANE_QUOTE_REQUEST_LOG=FILE in the environment does what --request-log
+does, also for a service that another program started.
+
+Point Zorvane at it with ZORVANE_QUOTE_HOST=127.0.0.1:<port>; zorvane --demo
+starts it that way by itself.
 )";
 
 struct Options {
@@ -67,7 +84,20 @@ struct Options {
     bool garbage = false;
     bool cut = false;
     bool huge = false;
+    std::string request_log;
+    bool watch_stdin = false;
+    std::string clean_up;
+    bool silent = false;
 };
+
+using sockets::Socket;
+
+// Switched by SIGUSR1.
+volatile std::sig_atomic_t silence_switched = 0;
+
+void switch_silence(int) {
+    silence_switched = !silence_switched;
+}
 
 struct Listing {
     const char* symbol;
@@ -84,6 +114,8 @@ std::vector<Listing> listings() {
         {"sh600519", "贵州茅台", 168800, 100},     {"sh601318", "中国平安", 4876, 100},
         {"sz000001", "平安银行", 1135, 100},       {"sz000002", "万科Ａ", 987, 100},
         {"sz000858", "五 粮 液", 14250, 100},      {"sz300750", "宁德时代", 19860, 100},
+        {"sh601398", "工商银行", 512, 100},        {"sh601857", "中国石油", 785, 100},
+        {"sh600276", "恒瑞医药", 4560, 100},       {"sz002594", "比亚迪", 26200, 100},
         {"sh000001", "上证指数", 30946680, 10000}, {"sz399001", "深证成指", 101052300, 10000},
         {"sz399006", "创业板指", 20124500, 10000},
     };
@@ -98,6 +130,13 @@ bool parse_count(const char* text, long maximum, long& value) {
     }
     value = parsed;
     return true;
+}
+
+// The folder --clean-up may remove: one that Zorvane's demo made for itself,
+// so that a slip of the command line cannot take anything else.
+bool demo_folder(const std::string& path) {
+    const std::string name = std::filesystem::path(path).lexically_normal().filename().string();
+    return name.rfind("zorvane-demo-", 0) == 0 && name.size() > 13;
 }
 
 // Returns 0 to go on, otherwise the exit code.
@@ -127,10 +166,29 @@ int parse_options(int argc, char** argv, Options& options) {
             options.cut = true;
         } else if (arg == "--huge") {
             options.huge = true;
+        } else if (arg == "--request-log" && i + 1 < argc) {
+            options.request_log = argv[++i];
+        } else if (arg == "--watch-stdin") {
+            options.watch_stdin = true;
+        } else if (arg == "--clean-up" && i + 1 < argc) {
+            options.clean_up = argv[++i];
+        } else if (arg == "--silent") {
+            options.silent = true;
         } else {
             std::fprintf(stderr, "zorvane-quote-service: bad argument '%s'\n\n%s", argv[i], usage);
             return 2;
         }
+    }
+    if (!options.clean_up.empty() && !demo_folder(options.clean_up)) {
+        std::fprintf(stderr,
+                     "zorvane-quote-service: --clean-up removes only a folder named "
+                     "zorvane-demo-*, not '%s'\n",
+                     options.clean_up.c_str());
+        return 2;
+    }
+    if (!options.clean_up.empty() && !options.watch_stdin) {
+        std::fprintf(stderr, "zorvane-quote-service: --clean-up needs --watch-stdin\n");
+        return 2;
     }
     return 0;
 }
@@ -253,28 +311,18 @@ std::string whole_reply(std::string_view status, std::string_view content_type,
 constexpr std::string_view quote_type = "application/javascript; charset=GB18030";
 constexpr std::string_view refusal = "Kinsoku jikou desu!";
 
-bool send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
+using sockets::send_all;
 
 // Reads a request head; empty when the client sends none within 5 s or
 // sends more than 64 KiB without ending its head.
-std::string read_head(int connection) {
+std::string read_head(Socket connection) {
     std::string request;
     char buffer[4096];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-        pollfd fd = {connection, POLLIN, 0};
-        if (::poll(&fd, 1, 5000) <= 0) {
+        if (sockets::wait_readable({connection}, 5000) != 0) {
             return {};
         }
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        const long got = sockets::receive(connection, buffer, sizeof buffer);
         if (got <= 0) {
             return {};
         }
@@ -284,14 +332,28 @@ std::string read_head(int connection) {
     return end == std::string::npos ? std::string() : request.substr(0, end + 2);
 }
 
-void answer(int connection, const Options& options, QuoteBook& book) {
+// Appends the request line's target to the log, flushed at once, so that a
+// reader sees every request that has been answered or is being answered.
+void log_request(std::FILE* log, std::string_view request) {
+    if (log == nullptr) {
+        return;
+    }
+    // "GET <target> HTTP/1.1"
+    std::string_view target = request.substr(0, request.find("\r\n"));
+    target.remove_prefix(std::min(target.find(' ') + 1, target.size()));
+    target = target.substr(0, target.find(' '));
+    std::fprintf(log, "%.*s\n", static_cast<int>(target.size()), target.data());
+    std::fflush(log);
+}
+
+void answer(Socket connection, const Options& options, QuoteBook& book, std::FILE* log) {
     const std::string request = read_head(connection);
     if (request.empty()) {
         return;
     }
+    log_request(log, request);
     if (options.delay_ms > 0) {
-        const timespec pause = {options.delay_ms / 1000, (options.delay_ms % 1000) * 1000000L};
-        ::nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.delay_ms));
     }
     const std::string referer = header_value(request, "referer");
     const bool known_referer = lower(referer).find("finance.sina.com.cn") != std::string::npos;
@@ -344,6 +406,22 @@ void answer(int connection, const Options& options, QuoteBook& book) {
     send_all(connection, whole_reply("200 OK", quote_type, body));
 }
 
+// Reads standard input to its end on a thread of its own, then removes the
+// clean-up folder and ends the process, whatever the main loop is doing. A
+// parent that holds the pipe's writing end closes it by ending in any way.
+void watch_stdin(std::string clean_up) {
+    std::thread([clean_up = std::move(clean_up)] {
+        char buffer[256];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+        if (!clean_up.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(clean_up, ignored);
+        }
+        std::_Exit(0);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -351,35 +429,47 @@ int main(int argc, char** argv) {
     if (const int stop = parse_options(argc, argv, options); stop != 0) {
         return stop < 0 ? 0 : stop;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(options.port));
-    socklen_t size = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener, 128) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        std::fprintf(stderr, "zorvane-quote-service: cannot listen on 127.0.0.1:%d: %s\n",
-                     options.port, std::strerror(errno));
+    sockets::start();
+    if (options.request_log.empty()) {
+        if (const char* path = std::getenv("ZORVANE_QUOTE_REQUEST_LOG"); path && *path) {
+            options.request_log = path;
+        }
+    }
+    std::FILE* log = nullptr;
+    if (!options.request_log.empty() &&
+        (log = std::fopen(options.request_log.c_str(), "a")) == nullptr) {
+        std::fprintf(stderr, "zorvane-quote-service: cannot write %s: %s\n",
+                     options.request_log.c_str(), std::strerror(errno));
         return 1;
     }
-    std::printf("%d\n", ntohs(address.sin_port));
+    if (options.watch_stdin) {
+        watch_stdin(options.clean_up);
+    }
+    install_silence_switch(switch_silence);
+
+    int port = options.port;
+    const Socket listener = sockets::bind_loopback(port, 128);
+    if (listener == sockets::no_socket) {
+        std::fprintf(stderr, "zorvane-quote-service: cannot listen on 127.0.0.1:%d: %s\n",
+                     options.port, sockets::last_error_text().c_str());
+        return 1;
+    }
+    std::printf("%d\n", port);
     std::fflush(stdout);
 
     QuoteBook book(options.seed);
+    std::vector<Socket> hung; // connections a silent service keeps open
     for (;;) {
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
+        const Socket connection = sockets::accept_connection(listener);
+        if (connection == sockets::no_socket) {
             continue;
         }
-        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        answer(connection, options, book);
-        ::shutdown(connection, SHUT_WR);
-        ::close(connection);
+        if (options.silent != (silence_switched != 0)) {
+            read_head(connection);
+            hung.push_back(connection);
+            continue;
+        }
+        answer(connection, options, book, log);
+        sockets::close_in_order(connection);
     }
 }

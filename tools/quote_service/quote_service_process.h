@@ -2,12 +2,14 @@
 
 // Runs our local quote service (zorvane-quote-service) for tests and
 // benchmarks: started with the given options on an ephemeral port of
-// 127.0.0.1, ended when this object goes.
+// 127.0.0.1, ended when this object goes, and with this process whatever
+// becomes of it.
 
+#include "app/quote_service_child.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace zorvane::tools {
 
@@ -15,17 +17,13 @@ class QuoteServiceProcess {
 public:
     // Throws std::runtime_error when the service does not start.
     explicit QuoteServiceProcess(std::vector<std::string> options = {});
-    ~QuoteServiceProcess();
-    QuoteServiceProcess(const QuoteServiceProcess&) = delete;
-    QuoteServiceProcess& operator=(const QuoteServiceProcess&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return child_.port(); }
     // "127.0.0.1:<port>", as ZORVANE_QUOTE_HOST takes it.
-    std::string host() const;
+    std::string host() const { return child_.host(); }
 
 private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    app::QuoteServiceChild child_;
 };
 
 } // namespace zorvane::tools

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -35,9 +36,6 @@ namespace {
 
 using qt::from_qt;
 using qt::to_qt;
-
-// The tray's tip holds at most this many bytes of the program's text.
-constexpr std::size_t tip_limit = 62;
 
 QPixmap asset_picture(const std::string& asset) {
     // Pictures are compiled into the program; a missing one draws nothing.
@@ -100,51 +98,45 @@ QIcon icon_from_bytes(const core::ByteBuffer& bytes) {
     return icon;
 }
 
-int answer_of(int button) {
-    switch (button) {
-    case QMessageBox::Cancel:
-        return 1;
-    case QMessageBox::Abort:
-        return 2;
-    case QMessageBox::Retry:
-        return 3;
-    case QMessageBox::Ignore:
-        return 4;
-    case QMessageBox::Yes:
-        return answer_yes;
-    case QMessageBox::No:
-        return answer_no;
-    default:
-        return answer_ok;
+// Esc and the close button do what they do on the Windows box: answer the
+// group's escape button, or nothing where the group has none.
+class EscapeGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        }
+        return QObject::eventFilter(watched, event);
     }
+};
+
+// The caption with its accelerator marked for Qt: "是(Y)" becomes "是(&Y)".
+QString button_caption(const MessageButton& button) {
+    QString caption = to_qt(button.caption);
+    if (button.accelerator != '\0') {
+        const QString key = QStringLiteral("(") + QChar(button.accelerator) + QStringLiteral(")");
+        caption.replace(key,
+                        QStringLiteral("(&") + QChar(button.accelerator) + QStringLiteral(")"));
+    }
+    return caption;
 }
 
-QMessageBox::StandardButtons buttons_of(int flags) {
-    switch (flags & 0xF) {
-    case 1:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case 2:
-        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case 3:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case message_yes_no:
-        return QMessageBox::Yes | QMessageBox::No;
-    case 5:
-        return QMessageBox::Retry | QMessageBox::Cancel;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
-QMessageBox::Icon icon_of(int flags) {
-    switch (flags & 0xF0) {
-    case 0x10:
+QMessageBox::Icon icon_of(MessageFlags flags) {
+    switch (flags & message_icon_mask) {
+    case message_icon_error:
         return QMessageBox::Critical;
-    case 0x20:
+    case message_icon_question:
         return QMessageBox::Question;
-    case 0x30:
+    case message_icon_warning:
         return QMessageBox::Warning;
-    case 0x40:
+    case message_icon_information:
         return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
@@ -165,7 +157,7 @@ Qt::WindowFlags flags_of(const WindowDefinition& definition) {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (definition.system_menu) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (definition.minimize_box) {
+            if (definition.minimise_box) {
                 flags |= Qt::WindowMinimizeButtonHint;
             }
             if (definition.maximize_box) {
@@ -354,6 +346,17 @@ public:
         });
     }
 
+    // A due tick waits for the input and painting that are pending, as a
+    // timer message waits for an empty input queue on Windows: after a
+    // handler blocked for seconds, the key the user pressed meanwhile is
+    // handled before the ticks that fell due, not after all of them.
+    void tick(const WindowId& id, std::uint64_t serial, const Text& name, const QTimer* timer) {
+        if (depth == loop_depths.back()) {
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        }
+        fire_control(id, serial, name, &ControlDefinition::on_periodic, timer);
+    }
+
     bool tray_available() const {
         return tray_override.value_or(QSystemTrayIcon::isSystemTrayAvailable());
     }
@@ -465,33 +468,34 @@ public:
         if (!window) {
             return;
         }
-        std::vector<int> codes;
+        std::vector<TrayEvent> codes;
         switch (reason) {
         case QSystemTrayIcon::Trigger:
             // Notification areas spoken to over D-Bus report a double-click
-            // as two activations; it still arrives as 1, 2, 1.
+            // as two activations; it still arrives as released,
+            // double-clicked, released.
             if (window->last_trigger.isValid() &&
                 window->last_trigger.elapsed() <= QApplication::doubleClickInterval()) {
                 window->last_trigger.invalidate();
-                codes = {2, 1};
+                codes = {TrayEvent::double_clicked, TrayEvent::released};
             } else {
                 window->last_trigger.start();
-                codes = {1};
+                codes = {TrayEvent::released};
             }
             break;
         case QSystemTrayIcon::DoubleClick:
             window->last_trigger.invalidate();
-            codes = {2};
+            codes = {TrayEvent::double_clicked};
             break;
         case QSystemTrayIcon::Context:
-            codes = {3};
+            codes = {TrayEvent::context_menu};
             break;
         default:
             return;
         }
         // From the queue: the tray may report inside its own mouse handling,
         // and the handler may open a menu.
-        for (const int code : codes) {
+        for (const TrayEvent code : codes) {
             post([this, id, serial, code] {
                 deliver(nullptr, [this, id, serial, code] {
                     OpenWindow* target = find(id, serial);
@@ -567,7 +571,7 @@ public:
             case ControlKind::edit_box: {
                 auto* edit = new qt::LayerEdit(window.widget, definition.input_rule);
                 edit->setGeometry(place);
-                edit->setText(to_qt(definition.text));
+                edit->set_program_text(definition.text);
                 open.widget = edit;
                 break;
             }
@@ -597,9 +601,8 @@ public:
                     auto* timer = new QTimer(window.widget);
                     timer->setInterval(definition.interval_ms);
                     QObject::connect(
-                        timer, &QTimer::timeout, &anchor, [this, id, serial, name, timer] {
-                            fire_control(id, serial, name, &ControlDefinition::on_periodic, timer);
-                        });
+                        timer, &QTimer::timeout, &anchor,
+                        [this, id, serial, name, timer] { tick(id, serial, name, timer); });
                     timer->start();
                     open.timer = timer;
                 }
@@ -773,8 +776,8 @@ PropertyValue QtWindowLayer::property_value(const ControlRef& ref, Property prop
     case Property::label_text:
         return open ? open->label_text : Text{};
     case Property::edit_text:
-        if (const auto* edit = open ? dynamic_cast<const QLineEdit*>(open->widget) : nullptr) {
-            return from_qt(edit->text());
+        if (const auto* edit = open ? dynamic_cast<const qt::LayerEdit*>(open->widget) : nullptr) {
+            return edit->gbk_text();
         }
         return Text{};
     case Property::label_colour:
@@ -853,8 +856,8 @@ void QtWindowLayer::assign_property(const ControlRef& ref, Property property,
         }
         break;
     case Property::edit_text:
-        if (auto* edit = dynamic_cast<QLineEdit*>(open->widget); edit && text) {
-            edit->setText(to_qt(*text));
+        if (auto* edit = dynamic_cast<qt::LayerEdit*>(open->widget); edit && text) {
+            edit->set_program_text(*text);
         }
         break;
     case Property::label_colour:
@@ -993,24 +996,47 @@ void QtWindowLayer::update_tray_icon(const WindowId& id, const core::ByteBuffer&
                          });
     }
     window->tray->setIcon(icon_from_bytes(icon));
-    window->tray->setToolTip(to_qt(std::string_view(tip).substr(0, tip_limit)));
+    window->tray->setToolTip(to_qt(std::string_view(tip).substr(0, tray_tip_limit)));
     window->tray->show();
 }
 
-int QtWindowLayer::show_message(const Text& text, int flags, const Text& caption) {
-    QMessageBox box(icon_of(flags), to_qt(caption), to_qt(text), buttons_of(flags));
+MessageAnswer QtWindowLayer::show_message(const Text& text, MessageFlags flags,
+                                          const Text& caption) {
+    QMessageBox box(icon_of(flags), to_qt(caption), to_qt(text), QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
-    // A caption and a close button, no minimise or maximise box.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
+    const MessageButtons& group = message_buttons(flags);
+    std::map<QAbstractButton*, MessageAnswer> answers;
+    QPushButton* escape = nullptr;
+    for (const MessageButton& button : group) {
+        // Roles keep the buttons in the table's order, left to right.
+        QPushButton* made = box.addButton(button_caption(button), QMessageBox::ActionRole);
+        answers[made] = button.answer;
+        if (button.answer == default_answer(flags)) {
+            box.setDefaultButton(made);
+        }
+        if (group.escape == button.answer) {
+            escape = made;
+        }
+    }
+    Qt::WindowFlags frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    EscapeGuard guard;
+    if (escape) {
+        box.setEscapeButton(escape);
+        frame |= Qt::WindowCloseButtonHint;
+    } else {
+        box.installEventFilter(&guard);
+    }
+    // A caption, and a close button only where Esc answers; no minimise or
+    // maximise box.
+    box.setWindowFlags(frame);
     // No owner, and modal for the whole program.
     box.setWindowModality(Qt::ApplicationModal);
-    int result = 0;
     {
         Impl::NestedLoop loop(*impl_);
-        result = box.exec();
+        box.exec();
     }
-    return answer_of(result);
+    const auto chosen = answers.find(box.clickedButton());
+    return chosen != answers.end() ? chosen->second : default_answer(flags);
 }
 
 void QtWindowLayer::end_program(int exit_code) {

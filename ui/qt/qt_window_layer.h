@@ -41,7 +41,7 @@ public:
     void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) override;
     void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
                           const Text& tip) override;
-    int show_message(const Text& text, int flags, const Text& caption) override;
+    MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
     [[noreturn]] void end_program(int exit_code) override;
     int run() override;
 

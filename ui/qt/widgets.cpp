@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <limits>
 
 namespace zorvane::ui::qt {
 
@@ -216,6 +217,9 @@ LayerEdit::LayerEdit(QWidget* parent, core::InputRule rule)
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
+    // The rule's limit is kept below, for the user's edits only; a line
+    // edit's own limit would cut what the program sets.
+    setMaxLength(std::numeric_limits<int>::max());
     if (core::length_limit(rule_) > 0) {
         connect(this, &QLineEdit::textEdited, this, &LayerEdit::limit_insertion);
         connect(this, &QLineEdit::textChanged, this,
@@ -302,11 +306,22 @@ void LayerEdit::apply_normal_form() {
     if (rule_ == core::InputRule::any) {
         return;
     }
-    const Text shown = from_qt(text());
-    const Text normal = core::normal_form(rule_, shown);
-    if (normal != shown) {
-        setText(to_qt(normal));
+    const Text held = gbk_text();
+    const Text normal = core::normal_form(rule_, held);
+    if (normal != held) {
+        set_program_text(normal);
     }
+}
+
+void LayerEdit::set_program_text(const Text& text) {
+    program_text_ = text;
+    program_shown_ = to_qt(text);
+    setText(program_shown_);
+}
+
+Text LayerEdit::gbk_text() const {
+    const QString shown = text();
+    return shown == program_shown_ ? program_text_ : from_qt(shown);
 }
 
 } // namespace zorvane::ui::qt

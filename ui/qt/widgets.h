@@ -83,12 +83,20 @@ private:
 // An edit box that drops typed characters its rule refuses and rewrites its
 // text into the rule's normal form when the focus leaves it. Pasted text
 // passes unfiltered but is cut to the room the length limit leaves; text set
-// by the program passes whole.
+// by the program passes whole, however long.
+//
+// The box reads back the very bytes the program gave it until the user
+// changes what it shows: a page field that does not decode (a lone lead byte,
+// "\xff\xfe") or is longer than a line edit likes comes back unaltered, so a
+// field nobody edited is saved as it was read.
 class LayerEdit final : public QLineEdit {
 public:
     LayerEdit(QWidget* parent, core::InputRule rule);
     // Applies the normal form now, as leaving the box does.
     void apply_normal_form();
+    void set_program_text(const Text& text);
+    // What the box holds, as GBK bytes.
+    Text gbk_text() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -103,6 +111,9 @@ private:
 
     core::InputRule rule_;
     QString before_;
+    // The bytes the program set last, and what they showed as.
+    Text program_text_;
+    QString program_shown_;
 };
 
 } // namespace zorvane::ui::qt

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <tuple>
 #include <utility>
 
@@ -15,12 +16,9 @@ namespace {
 // of the handler that ended the program runs after the call.
 struct ProgramEnd {};
 
-constexpr int placement_normal = 0;
-constexpr int placement_minimised = 2;
-constexpr int placement_maximised = 3;
-
-// The notification area shows at most this many bytes of a tip.
-constexpr std::size_t tip_limit = 62;
+constexpr WindowState placement_normal = WindowState::normal;
+constexpr WindowState placement_minimised = WindowState::minimised;
+constexpr WindowState placement_maximised = WindowState::maximised;
 
 // Counts a level of nesting for as long as it lives.
 class DepthScope {
@@ -37,36 +35,29 @@ private:
     int& depth_;
 };
 
-// The buttons of each message box button group (the low four bits of the
-// flags), as the answers the box can give; the first is the default button.
-struct ButtonGroup {
-    std::array<int, 3> answers;
-    std::size_t count;
-};
-constexpr std::array<ButtonGroup, 6> button_groups = {{
-    {{answer_ok, 0, 0}, 1}, // OK
-    {{answer_ok, 1, 0}, 2}, // OK, Cancel
-    {{2, 3, 4}, 3},         // Abort, Retry, Ignore
-    {{answer_yes, answer_no, 1}, 3},
-    {{answer_yes, answer_no, 0}, 2},
-    {{3, 1, 0}, 2}, // Retry, Cancel
-}};
-
-const ButtonGroup& buttons_of(int flags) {
-    const auto group = static_cast<std::size_t>(flags & 0xF);
-    return group < button_groups.size() ? button_groups[group] : button_groups[0];
-}
-
-bool offers(const ButtonGroup& group, int answer) {
-    const auto end = group.answers.begin() + static_cast<std::ptrdiff_t>(group.count);
-    return std::find(group.answers.begin(), end, answer) != end;
-}
-
-// The default button is the first unless a "default button N" flag says otherwise.
-int default_answer(int flags) {
-    const ButtonGroup& group = buttons_of(flags);
-    const auto chosen = static_cast<std::size_t>((flags >> 8) & 0xF);
-    return group.answers[chosen < group.count ? chosen : 0];
+// What a message box answers to keys pressed one after another, as the
+// Windows box does: Enter chooses the default button, Esc the escape button
+// where the group has one, a letter the button it is the accelerator of.
+std::optional<MessageAnswer> answer_of_keys(MessageFlags flags, std::string_view keys) {
+    const MessageButtons& group = message_buttons(flags);
+    for (const char key : keys) {
+        if (key == '\r') {
+            return default_answer(flags);
+        }
+        if (key == '\x1b') {
+            if (group.escape) {
+                return group.escape;
+            }
+            continue;
+        }
+        for (const MessageButton& button : group) {
+            if (button.accelerator != '\0' &&
+                button.accelerator == std::toupper(static_cast<unsigned char>(key))) {
+                return button.answer;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // A byte of 0x80 or above leads a two-byte character.
@@ -147,7 +138,7 @@ struct SimulatedWindowLayer::Window {
     ScreenRect rect;
     ScreenRect normal_rect; // the place to restore to
     bool shown = false;
-    int placement = placement_normal;
+    WindowState placement = placement_normal;
     bool maximised_before_minimise = false;
     std::optional<TrayIcon> tray;
     bool discard_pending = false;
@@ -191,7 +182,7 @@ PropertyValue SimulatedWindowLayer::property_value(const ControlRef& control,
     if (control.control.empty()) {
         switch (property) {
         case Property::window_state:
-            return std::int64_t{window->placement};
+            return static_cast<std::int64_t>(window->placement);
         case Property::window_shown:
             return std::int64_t{window->shown ? 1 : 0};
         case Property::label_text:
@@ -392,22 +383,30 @@ void SimulatedWindowLayer::update_tray_icon(const WindowId& id, const core::Byte
     if (!looks_like_icon_file(icon)) {
         fault("update_tray_icon of " + id + " with bytes that are no icon file");
     }
-    window->tray = TrayIcon{icon, tip.substr(0, std::min(tip.size(), tip_limit))};
+    window->tray = TrayIcon{icon, tip.substr(0, std::min(tip.size(), tray_tip_limit))};
 }
 
-int SimulatedWindowLayer::show_message(const Text& text, int flags, const Text& caption) {
+MessageAnswer SimulatedWindowLayer::show_message(const Text& text, MessageFlags flags,
+                                                 const Text& caption) {
     MessageRecord record{text, flags, caption, default_answer(flags), true, now_};
-    MessageAnswer answer{record.answer, 0};
+    ScriptedMessage answer{record.answer, 0};
     if (message_answers_.empty()) {
         record.scripted = false;
         fault("unscripted message box: " + text);
     } else {
         answer = message_answers_.front();
         message_answers_.pop_front();
-        if (offers(buttons_of(flags), answer.answer)) {
+        if (!answer.keys.empty()) {
+            const std::optional<MessageAnswer> pressed = answer_of_keys(flags, answer.keys);
+            if (!pressed) {
+                fault("no key of \"" + answer.keys + "\" closes the box: " + text);
+            }
+            answer.answer = pressed.value_or(record.answer);
+        }
+        if (offers(flags, answer.answer)) {
             record.answer = answer.answer;
         } else {
-            fault("answer " + std::to_string(answer.answer) +
+            fault("answer " + std::to_string(static_cast<int>(answer.answer)) +
                   " is not offered by the box: " + text);
         }
     }
@@ -485,8 +484,12 @@ bool SimulatedWindowLayer::running() const {
 
 // --- Scripted answers ---
 
-void SimulatedWindowLayer::answer_next_message(int answer, std::int64_t open_ms) {
-    message_answers_.push_back(MessageAnswer{answer, open_ms});
+void SimulatedWindowLayer::answer_next_message(MessageAnswer answer, std::int64_t open_ms) {
+    message_answers_.push_back(ScriptedMessage{answer, open_ms});
+}
+
+void SimulatedWindowLayer::press_in_next_message(std::string keys, std::int64_t open_ms) {
+    message_answers_.push_back(ScriptedMessage{MessageAnswer::ok, open_ms, std::move(keys)});
 }
 
 void SimulatedWindowLayer::choose_next_menu_item(const Text& item, std::int64_t open_ms) {
@@ -581,7 +584,7 @@ bool SimulatedWindowLayer::right_button(const ControlRef& target) {
 bool SimulatedWindowLayer::minimise(const WindowId& id) {
     Window* window = reachable_window(id);
     if (window == nullptr ||
-        !has_title_button(*window->definition, &WindowDefinition::minimize_box)) {
+        !has_title_button(*window->definition, &WindowDefinition::minimise_box)) {
         return false;
     }
     minimise_window(*window);
@@ -659,7 +662,7 @@ bool SimulatedWindowLayer::choose_menu_bar_item(const ControlRef& item) {
     return true;
 }
 
-bool SimulatedWindowLayer::tray_event(const WindowId& id, int code) {
+bool SimulatedWindowLayer::tray_event(const WindowId& id, TrayEvent code) {
     Window* window = find_window(id);
     if (!user_can_act() || window == nullptr || window->destroying || !window->tray) {
         return false;
@@ -673,16 +676,17 @@ bool SimulatedWindowLayer::tray_event(const WindowId& id, int code) {
 }
 
 bool SimulatedWindowLayer::tray_click(const WindowId& id) {
-    return tray_event(id, 1);
+    return tray_event(id, TrayEvent::released);
 }
 
 // The notification area reports a double-click as release, double-click, release.
 bool SimulatedWindowLayer::tray_double_click(const WindowId& id) {
-    return tray_event(id, 1) && tray_event(id, 2) && tray_event(id, 1);
+    return tray_event(id, TrayEvent::released) && tray_event(id, TrayEvent::double_clicked) &&
+           tray_event(id, TrayEvent::released);
 }
 
 bool SimulatedWindowLayer::tray_right_click(const WindowId& id) {
-    return tray_event(id, 3);
+    return tray_event(id, TrayEvent::context_menu);
 }
 
 // --- Reading the screen ---
@@ -800,7 +804,10 @@ void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
         const bool outer = handler_depth_ == 0 && modal_depth_ == 0;
         const auto action = outer ? scheduled_.begin() : scheduled_.end();
         const bool action_due = action != scheduled_.end() && action->first <= deadline;
-        if (timer_due && (!action_due || timer->due <= action->first)) {
+        // Input comes before a due tick: a tick is delivered first only when
+        // it is delivered before the user acted. So a click made while a
+        // handler blocked runs before the ticks that fell due meanwhile.
+        if (timer_due && (!action_due || std::max(now_, timer->due) < action->first)) {
             now_ = std::max(now_, timer->due);
             deliver_tick(*timer);
         } else if (action_due) {
@@ -899,6 +906,11 @@ bool SimulatedWindowLayer::pointer_event(const ControlRef& target,
             return false;
         }
         handler = (*state->definition).*control_handler;
+        // A label with no handler for the event is transparent to the mouse,
+        // as a static control is: the window under it gets the event.
+        if (!handler && state->definition->kind == ControlKind::label) {
+            handler = (*window->definition).*window_handler;
+        }
     }
     dispatch(handler);
     after_user_action();
@@ -1039,17 +1051,17 @@ void SimulatedWindowLayer::restore_window(Window& window, bool to_normal) {
 }
 
 void SimulatedWindowLayer::write_window_state(Window& window, std::int64_t value) {
-    const std::int64_t state = std::clamp<std::int64_t>(value, 0, 3);
+    const auto state = static_cast<WindowState>(std::clamp<std::int64_t>(value, 0, 3));
     if (!window.shown) {
         return;
     }
     const WindowId id = window.id;
     const std::uint64_t serial = window.serial;
     switch (state) {
-    case 0:
+    case WindowState::normal:
         restore_window(window, true);
         break;
-    case 1:
+    case WindowState::restore_centred:
         restore_window(window, true);
         if (Window* restored = find_instance(id, serial)) {
             const ScreenRect target = centred(restored->rect);
@@ -1058,10 +1070,10 @@ void SimulatedWindowLayer::write_window_state(Window& window, std::int64_t value
             }
         }
         break;
-    case placement_minimised:
+    case WindowState::minimised:
         minimise_window(window);
         break;
-    default:
+    case WindowState::maximised:
         maximise_window(window);
         break;
     }

@@ -14,7 +14,9 @@
 // time order; elapse() lets time pass while a handler is busy (a slow request),
 // so the ticks that fall due meanwhile are merged and delivered once after the
 // handler returns. A timer's ticks fall due every interval from its window's
-// creation.
+// creation. Input comes first: a user action scheduled with at() for a time a
+// handler was busy runs before the ticks that fell due meanwhile, as timer
+// messages wait for an empty input queue on Windows.
 //
 // Modal boxes and menus run a nested event loop: while one is open for the
 // time its scripted answer says, timers and queued events are delivered behind
@@ -31,7 +33,7 @@
 //   screen.define_window(description);
 //   screen.open_window(main_window_id);     // created, moved, shown
 //   screen.type_text({main_window_id, "股票数量1"}, "007");
-//   screen.answer_next_message(answer_ok, 2000);  // open for 2 s, timers run
+//   screen.answer_next_message(MessageAnswer::ok, 2000);  // open for 2 s, timers run
 //   screen.click({main_window_id, "保存"});  // "007" became "7" first
 //   screen.advance(3000);                   // three seconds of ticks
 //   EXPECT_THAT(screen.faults(), IsEmpty());
@@ -42,6 +44,7 @@
 //
 // Texts are GBK bytes throughout; nothing is converted here.
 
+#include "core/clock.h"
 #include "ui/window_layer.h"
 
 #include <climits>
@@ -82,9 +85,9 @@ struct TrayIcon {
 
 struct MessageRecord {
     Text text;
-    int flags = 0;
+    MessageFlags flags = message_ok;
     Text caption;
-    int answer = 0;
+    MessageAnswer answer = MessageAnswer::ok;
     bool scripted = false;
     std::int64_t shown_at = 0;
 };
@@ -104,7 +107,8 @@ struct MenuRecord {
     std::int64_t shown_at = 0;
 };
 
-class SimulatedWindowLayer final : public WindowLayer {
+// Its manual clock is also the time source of the logic it runs (core::Clock).
+class SimulatedWindowLayer final : public WindowLayer, public core::Clock {
 public:
     explicit SimulatedWindowLayer(int screen_width = 1920, int screen_height = 1080);
     ~SimulatedWindowLayer() override;
@@ -128,7 +132,7 @@ public:
     void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) override;
     void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
                           const Text& tip) override;
-    int show_message(const Text& text, int flags, const Text& caption) override;
+    MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
     [[noreturn]] void end_program(int exit_code) override;
     // Delivers events until no window is left or the program has ended, at
     // most for run_limit of simulated time; gives the exit code, or
@@ -138,7 +142,7 @@ public:
     // --- Screen and clock ---
     void set_screen_size(int width, int height);
     int primary_screen_height() const;
-    std::int64_t now() const { return now_; }
+    std::int64_t now() const override { return now_; }
     // Time passes with the program idle; due ticks and queued events are
     // delivered in time order. For the outer loop only: inside a handler it is
     // a fault and acts like elapse().
@@ -165,7 +169,12 @@ public:
     // --- Scripted answers ---
     // Answers the next message box with `answer` after it has been open for
     // open_ms of simulated time.
-    void answer_next_message(int answer, std::int64_t open_ms = 0);
+    void answer_next_message(MessageAnswer answer, std::int64_t open_ms = 0);
+    // Presses keys in the next message box after it has been open for
+    // open_ms: '\r' is Enter (the default button), '\x1b' Esc (the group's
+    // escape button, or nothing), a letter a button's accelerator. Keys the
+    // box ignores are passed over; the first that closes the box answers.
+    void press_in_next_message(std::string keys, std::int64_t open_ms = 0);
     // Chooses the item named `item` in the next pop-up menu, or dismisses it.
     void choose_next_menu_item(const Text& item, std::int64_t open_ms = 0);
     void dismiss_next_menu(std::int64_t open_ms = 0);
@@ -212,10 +221,10 @@ public:
     // Chooses an item of a visible menu bar.
     bool choose_menu_bar_item(const ControlRef& item);
     // One raw tray event code; the window needs a tray icon.
-    bool tray_event(const WindowId& window, int code);
-    bool tray_click(const WindowId& window);        // 1
-    bool tray_double_click(const WindowId& window); // 1, 2, 1
-    bool tray_right_click(const WindowId& window);  // 3
+    bool tray_event(const WindowId& window, TrayEvent code);
+    bool tray_click(const WindowId& window);        // released
+    bool tray_double_click(const WindowId& window); // released, double_clicked, released
+    bool tray_right_click(const WindowId& window);  // context_menu
 
     // --- Reading the screen ---
     std::vector<WindowId> open_windows() const; // in creation order
@@ -236,9 +245,10 @@ public:
 private:
     struct Window;
     struct ControlState;
-    struct MessageAnswer {
-        int answer = 0;
+    struct ScriptedMessage {
+        MessageAnswer answer = MessageAnswer::ok;
         std::int64_t open_ms = 0;
+        std::string keys; // pressed instead of choosing answer, when not empty
     };
     struct MenuAnswer {
         std::optional<Text> item;
@@ -311,7 +321,7 @@ private:
     bool ended_ = false;
     int exit_code_ = 0;
 
-    std::deque<MessageAnswer> message_answers_;
+    std::deque<ScriptedMessage> message_answers_;
     std::deque<MenuAnswer> menu_answers_;
     std::vector<MessageRecord> messages_;
     std::vector<MenuRecord> menus_;

@@ -5,6 +5,7 @@
 
 #include "core/edit_rules.h"
 #include "core/text.h"
+#include "support/fuzz_support.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,29 +22,7 @@
 namespace {
 
 using namespace zorvane::core;
-
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-// A copy of the bytes in a block of exactly their size.
-class ExactBytes {
-public:
-    explicit ExactBytes(const std::string& bytes)
-        : data_(std::make_unique<char[]>(bytes.size()))
-        , size_(bytes.size()) {
-        std::copy(bytes.begin(), bytes.end(), data_.get());
-    }
-    std::string_view view() const { return {data_.get(), size_}; }
-
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_;
-};
+using zorvane::test::ExactBytes;
 
 char fold(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -94,8 +94,8 @@ protected:
         definition_.on_created = [this] { events_.push_back("created"); };
         definition_.on_moved = [this] { events_.push_back("moved"); };
         definition_.on_will_be_destroyed = [this] { events_.push_back("destroyed"); };
-        definition_.on_tray_event = [this](int code) {
-            events_.push_back("tray " + std::to_string(code));
+        definition_.on_tray_event = [this](TrayEvent code) {
+            events_.push_back("tray " + std::to_string(static_cast<int>(code)));
         };
         ControlDefinition label = control(ControlKind::label, "name");
         label.text = "\xb9\xc9\xc6\xb1"; // 股票
@@ -480,14 +480,14 @@ TEST_F(QtLayerTest, MessageBoxAnswersWhileTimersRunBehindIt) {
     const struct {
         const char* name;
         int flags;
-        QMessageBox::StandardButton pressed;
-        int answer;
+        int pressed;
+        MessageAnswer answer;
     } rows[] = {
-        {"ok", message_ok, QMessageBox::Ok, answer_ok},
-        {"yes", message_yes_no, QMessageBox::Yes, answer_yes},
-        {"no", message_yes_no, QMessageBox::No, answer_no},
+        {"ok", message_ok, 0, MessageAnswer::ok},
+        {"yes", message_yes_no, 0, MessageAnswer::yes},
+        {"no", message_yes_no, 1, MessageAnswer::no},
     };
-    QMessageBox::StandardButton press = QMessageBox::Ok;
+    int press = 0;
     int ticks = 0;
     QString caption;
     QString text;
@@ -499,7 +499,7 @@ TEST_F(QtLayerTest, MessageBoxAnswersWhileTimersRunBehindIt) {
         caption = box->windowTitle();
         text = box->text();
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        box->button(press)->click();
+        box->buttons().at(press)->click();
     });
     open();
     for (const auto& row : rows) {
@@ -619,7 +619,7 @@ TEST_F(QtLayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggable) {
     floating.id = test_window;
     floating.border = Border::none;
     floating.system_menu = false;
-    floating.minimize_box = false;
+    floating.minimise_box = false;
     floating.width = 100;
     floating.height = 100;
     floating.left = 0;

@@ -1,5 +1,12 @@
+// The simulated layer joins the window layers' shared suite through the
+// driver below; the tests here are about what only the simulated screen has:
+// its manual clock, its scripting, its record of faults, its stacking and
+// focus, and run().
+
+#include "tests/ui/conformance/window_layer_conformance.h"
 #include "ui/simulated/simulated_window_layer.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -9,6 +16,123 @@
 #include <gtest/gtest.h>
 
 namespace zorvane::ui {
+
+namespace {
+
+// Steers the simulated screen. Menu items are chosen by name; the suite's
+// items are captioned with their names.
+class SimulatedDriver final : public LayerDriver {
+public:
+    WindowLayer& layer() override { return screen_; }
+
+    void idle(std::int64_t ms) override { screen_.advance(ms); }
+    void settle() override { screen_.settle(); }
+    void block(std::int64_t ms) override { screen_.elapse(ms); }
+    std::int64_t now() override { return screen_.now(); }
+
+    bool type(const ControlRef& box, std::string_view text) override {
+        return screen_.type_text(box, text);
+    }
+    bool paste(const ControlRef& box, std::string_view text) override {
+        return screen_.paste_text(box, text);
+    }
+    bool erase(const ControlRef& box, int count) override { return screen_.erase_text(box, count); }
+    void leave(const ControlRef&) override { screen_.clear_focus(); }
+    bool click(const ControlRef& control) override { return screen_.click(control); }
+    void queue_click(const ControlRef& control) override {
+        screen_.at(screen_.now(), [this, control] { screen_.click(control); });
+    }
+    bool double_click(const ControlRef& target) override { return screen_.double_click(target); }
+    bool right_button(const ControlRef& target) override { return screen_.right_button(target); }
+    bool press_escape(const WindowId& window) override { return screen_.press_escape(window); }
+    void tray(const WindowId& window, TrayAction action) override {
+        switch (action) {
+        case TrayAction::click:
+            screen_.tray_click(window);
+            break;
+        case TrayAction::double_click:
+            screen_.tray_double_click(window);
+            break;
+        case TrayAction::right_click:
+            screen_.tray_right_click(window);
+            break;
+        }
+    }
+
+    void answer_next_message(BoxResponse response, std::int64_t open_ms) override {
+        if (response.button) {
+            screen_.answer_next_message(*response.button, open_ms);
+            return;
+        }
+        std::string keys;
+        for (const auto& [key, letter] : response.keys) {
+            keys += key == BoxKey::enter ? '\r' : key == BoxKey::escape ? '\x1b' : letter;
+        }
+        screen_.press_in_next_message(keys, open_ms);
+    }
+    std::optional<ShownMessage> last_message() override {
+        if (screen_.messages().empty()) {
+            return std::nullopt;
+        }
+        const MessageRecord& record = screen_.messages().back();
+        ShownMessage shown{record.caption, record.text, {}};
+        for (const MessageButton& button : message_buttons(record.flags)) {
+            shown.buttons.emplace_back(button.caption);
+        }
+        return shown;
+    }
+    void choose_next_menu(std::optional<Text> caption, std::int64_t open_ms) override {
+        if (caption) {
+            screen_.choose_next_menu_item(*caption, open_ms);
+        } else {
+            screen_.dismiss_next_menu(open_ms);
+        }
+    }
+    std::optional<ShownMenu> last_menu() override {
+        if (screen_.menus().empty()) {
+            return std::nullopt;
+        }
+        // The simulated menu has no width: both edges lie on its anchor.
+        const MenuRecord& record = screen_.menus().back();
+        return ShownMenu{record.captions, record.x, record.y, record.x};
+    }
+    void set_cursor(int x, int y) override { screen_.set_cursor(x, y); }
+
+    std::optional<DriverRect> window_rect(const WindowId& window) override {
+        const std::optional<ScreenRect> rect = screen_.window_rect(window);
+        if (!rect) {
+            return std::nullopt;
+        }
+        return DriverRect{rect->left, rect->top, rect->width, rect->height};
+    }
+    int screen_height() override { return screen_.primary_screen_height(); }
+    std::optional<Text> shown_text(const ControlRef& label) override {
+        return text_property(screen_, label, Property::label_text);
+    }
+    std::optional<Text> tray_tip(const WindowId& window) override {
+        const std::optional<TrayIcon> icon = screen_.tray_icon(window);
+        return icon ? std::optional<Text>(icon->tip) : std::nullopt;
+    }
+    void exit_if_ended() override {
+        if (screen_.ended()) {
+            std::_Exit(screen_.exit_code());
+        }
+    }
+
+private:
+    SimulatedWindowLayer screen_;
+};
+
+std::unique_ptr<LayerDriver> make_simulated_driver() {
+    return std::make_unique<SimulatedDriver>();
+}
+
+} // namespace
+
+LayerUnderTest layer_under_test() {
+    return {"simulated", &make_simulated_driver};
+}
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -37,7 +161,9 @@ protected:
                           std::to_string(layer.window_rect(main_id)->left));
         };
         main.on_will_be_destroyed = note("will be destroyed");
-        main.on_tray_event = [this](int code) { log.push_back("tray " + std::to_string(code)); };
+        main.on_tray_event = [this](TrayEvent code) {
+            log.push_back("tray " + std::to_string(static_cast<int>(code)));
+        };
         main.on_double_clicked = note("window double-clicked");
         main.on_right_button = note("window right button");
         main.controls = {
@@ -172,129 +298,20 @@ protected:
 // The centre of a 1920 x 1080 screen for the 435 x 417 window.
 const ScreenRect centre{742, 331, 435, 417};
 
-TEST_F(SimulatedLayerTest, CreationFiresCreatedThenMovedBeforeTheWindowIsShown) {
-    main.on_created = [this] { log.push_back("created, shown " + std::to_string(shown(main_id))); };
-    define();
-
-    ASSERT_TRUE(layer.open_window(main_id));
-
-    EXPECT_THAT(log, ElementsAre("created, shown 0", "moved 0 742"));
-    EXPECT_EQ(layer.window_rect(main_id), centre);
-    EXPECT_EQ(shown(main_id), 1);
-    EXPECT_EQ(layer.active_window(), main_id);
-    EXPECT_THAT(layer.faults(), IsEmpty());
-}
-
-TEST_F(SimulatedLayerTest, WindowsStartFromTheirDefinition) {
-    floating.visible = false;
+TEST_F(SimulatedLayerTest, OpeningActivatesTheWindowAndAnUndefinedOneIsAFault) {
     open_main();
-    ASSERT_TRUE(layer.open_window(float_id));
-
-    EXPECT_EQ(layer.window_rect(float_id), (ScreenRect{0, 50, 100, 100}));
-    EXPECT_EQ(shown(float_id), 0);
-    EXPECT_EQ(text("编辑框1"), "1");
-    EXPECT_EQ(text_property(layer, {main_id, "股票1"}, Property::label_text), "股票名称");
+    EXPECT_EQ(layer.active_window(), main_id);
     EXPECT_EQ(layer.window_definition(main_id)->title, "Zorvane");
+    EXPECT_THAT(layer.faults(), IsEmpty());
     EXPECT_FALSE(layer.open_window("nowhere"));
     EXPECT_THAT(layer.faults(), ElementsAre("open_window of nowhere, which has no definition"));
 }
-
-struct WindowStateRow {
-    const char* name;
-    bool minimised_first;
-    bool hidden_first;
-    std::int64_t value;
-    std::int64_t state;
-    std::int64_t shown;
-    ScreenRect rect;
-    std::vector<std::string> moves;
-};
-
-void PrintTo(const WindowStateRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class WindowStateTest : public SimulatedLayerTest,
-                        public ::testing::WithParamInterface<WindowStateRow> {};
-
-TEST_P(WindowStateTest, WritingWindowStateActsOnlyWhileShown) {
-    const WindowStateRow& row = GetParam();
-    open_main();
-    layer.place_window(main_id, 10, 20);
-    if (row.minimised_first) {
-        set_state(2);
-    }
-    if (row.hidden_first) {
-        set_shown(0);
-    }
-    log.clear();
-
-    set_state(row.value);
-
-    EXPECT_EQ(state(main_id), row.state);
-    EXPECT_EQ(shown(main_id), row.shown);
-    EXPECT_EQ(layer.window_rect(main_id), row.rect);
-    EXPECT_EQ(log, row.moves);
-}
-
-const ScreenRect placed{10, 20, 435, 417};
-const ScreenRect parked{minimised_left, minimised_top, 435, 417};
-const ScreenRect whole_screen{0, 0, 1920, 1080};
-
-INSTANTIATE_TEST_SUITE_P(
-    Placements, WindowStateTest,
-    ::testing::Values(
-        WindowStateRow{"restore_and_centre_a_minimised_window",
-                       true,
-                       false,
-                       1,
-                       0,
-                       1,
-                       centre,
-                       {"moved 0 10", "moved 0 742"}},
-        WindowStateRow{"centre_a_normal_window", false, false, 1, 0, 1, centre, {"moved 0 742"}},
-        WindowStateRow{
-            "restore_on_a_hidden_window_changes_nothing", false, true, 1, 0, 0, placed, {}},
-        WindowStateRow{"restore_on_a_hidden_minimised_window_changes_nothing",
-                       true,
-                       true,
-                       1,
-                       2,
-                       0,
-                       parked,
-                       {}},
-        WindowStateRow{
-            "normal_restores_without_centring", true, false, 0, 0, 1, placed, {"moved 0 10"}},
-        WindowStateRow{
-            "minimise_moves_the_window_away", false, false, 2, 2, 1, parked, {"moved 2 -32000"}},
-        WindowStateRow{"maximise", false, false, 3, 3, 1, whole_screen, {"moved 3 0"}},
-        WindowStateRow{
-            "above_3_is_clamped_to_3", false, false, 7, 3, 1, whole_screen, {"moved 3 0"}},
-        WindowStateRow{"below_0_is_clamped_to_0", true, false, -4, 0, 1, placed, {"moved 0 10"}},
-        WindowStateRow{
-            "minimise_on_a_hidden_window_changes_nothing", false, true, 2, 0, 0, placed, {}}),
-    [](const ::testing::TestParamInfo<WindowStateRow>& row) { return row.param.name; });
 
 TEST_F(SimulatedLayerTest, CentringUsesIntegerDivisionOnTheConfiguredScreen) {
     layer.set_screen_size(1025, 769);
     open_main();
     EXPECT_EQ(layer.window_rect(main_id), (ScreenRect{295, 176, 435, 417}));
     EXPECT_EQ(layer.primary_screen_width(), 1025);
-}
-
-TEST_F(SimulatedLayerTest, OpenWindowRestoresAMinimisedHiddenWindowWithoutCreatingIt) {
-    open_main();
-    layer.place_window(main_id, 10, 20);
-    ASSERT_TRUE(layer.minimise(main_id));
-    set_shown(0);
-    log.clear();
-
-    EXPECT_TRUE(layer.open_window(main_id));
-
-    EXPECT_THAT(log, ElementsAre("moved 0 10"));
-    EXPECT_EQ(shown(main_id), 1);
-    EXPECT_EQ(state(main_id), 0);
-    EXPECT_EQ(layer.window_rect(main_id), (ScreenRect{10, 20, 435, 417}));
 }
 
 TEST_F(SimulatedLayerTest, OpenWindowOnAnOpenNormalWindowOnlyActivatesIt) {
@@ -320,62 +337,6 @@ TEST_F(SimulatedLayerTest, AlwaysOnTopWindowsStayAboveTheOthers) {
     EXPECT_THAT(layer.z_order(), ElementsAre(float_id, main_id));
 }
 
-TEST_F(SimulatedLayerTest, DiscardIsCarriedOutAfterTheHandlerReturns) {
-    open_main();
-    layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
-    control_of(floating, "时钟1").on_periodic = [this] {
-        log.push_back("tick float");
-        if (layer.window_exists(main_id)) {
-            layer.discard_window(main_id);
-            log.push_back("exists " + std::to_string(layer.window_exists(main_id)));
-        }
-    };
-    layer.define_window(floating);
-    ASSERT_TRUE(layer.open_window(float_id));
-    log.clear();
-
-    layer.advance(3000);
-
-    EXPECT_THAT(log, ElementsAre("tick main", "tick main", "tick main", "tick float", "exists 1",
-                                 "will be destroyed"));
-    EXPECT_FALSE(layer.window_exists(main_id));
-    EXPECT_EQ(layer.tray_icon_count(), 0);
-    log.clear();
-    layer.advance(5000);
-    EXPECT_THAT(log, ElementsAre("tick float")); // the main window's timer went with it
-}
-
-TEST_F(SimulatedLayerTest, OpeningAWindowWhoseDiscardIsPendingCreatesItAnew) {
-    main.on_double_clicked = [this] {
-        layer.discard_window(main_id);
-        layer.open_window(main_id);
-        log.push_back("exists " + std::to_string(layer.window_exists(main_id)));
-    };
-    open_main();
-    layer.assign_property({main_id, "编辑框1"}, Property::edit_text, Text("7"));
-
-    ASSERT_TRUE(layer.double_click({main_id, {}}));
-
-    EXPECT_THAT(log, ElementsAre("will be destroyed", "created", "moved 0 742", "exists 1"));
-    EXPECT_TRUE(layer.window_exists(main_id)); // the stale discard was dropped
-    EXPECT_EQ(text("编辑框1"), "1");           // values start from the definition again
-}
-
-TEST_F(SimulatedLayerTest, AWindowDiscardedWhileBeingCreatedIsNeverShown) {
-    main.on_created = [this] { layer.discard_window(main_id); };
-    main.on_will_be_destroyed = [this] {
-        log.push_back("will be destroyed, shown " + std::to_string(shown(main_id)));
-    };
-    define();
-
-    EXPECT_TRUE(layer.open_window(main_id));
-    EXPECT_TRUE(layer.window_exists(main_id));
-    layer.settle();
-
-    EXPECT_THAT(log, ElementsAre("moved 0 742", "will be destroyed, shown 0"));
-    EXPECT_FALSE(layer.window_exists(main_id));
-}
-
 TEST_F(SimulatedLayerTest, TimersCountFromTheirWindowsCreation) {
     open_main();
     layer.advance(250);
@@ -387,22 +348,6 @@ TEST_F(SimulatedLayerTest, TimersCountFromTheirWindowsCreation) {
     EXPECT_THAT(log, ElementsAre("tick main", "tick main", "tick main", "tick float", "tick main",
                                  "tick main", "tick main", "tick float"));
     EXPECT_EQ(layer.now(), 6250);
-}
-
-TEST_F(SimulatedLayerTest, TicksThatFallDueDuringASlowHandlerAreMergedIntoOne) {
-    int slow_ticks = 0;
-    control_of(main, "时钟1").on_periodic = [this, &slow_ticks] {
-        log.push_back("tick main at " + std::to_string(layer.now()));
-        if (slow_ticks++ == 0) {
-            layer.elapse(3500); // a request that takes three and a half periods
-        }
-    };
-    open_main();
-
-    layer.advance(5000);
-
-    // Due at 1000; busy until 4500, so 2000, 3000 and 4000 become one tick.
-    EXPECT_THAT(log, ElementsAre("tick main at 1000", "tick main at 4500", "tick main at 5000"));
 }
 
 TEST_F(SimulatedLayerTest, AdvanceInsideAHandlerOnlyLetsTimePass) {
@@ -424,12 +369,12 @@ TEST_F(SimulatedLayerTest, AdvanceInsideAHandlerOnlyLetsTimePass) {
 
 TEST_F(SimulatedLayerTest, TimersFireBehindAnOpenMessageBox) {
     control_of(main, "保存").on_clicked = [this] {
-        log.push_back("box returned " +
-                      std::to_string(layer.show_message("保存成功！", 0, "提示！")));
+        log.push_back("box returned " + std::to_string(static_cast<int>(
+                                            layer.show_message("保存成功！", 0, "提示！"))));
     };
     open_main();
     layer.advance(500);
-    layer.answer_next_message(answer_ok, 2000);
+    layer.answer_next_message(MessageAnswer::ok, 2000);
 
     ASSERT_TRUE(layer.click({main_id, "保存"}));
 
@@ -446,18 +391,19 @@ TEST_F(SimulatedLayerTest, MessageBoxesGiveTheScriptedButton) {
     struct Row {
         const char* name;
         int flags;
-        std::optional<int> scripted;
-        int result;
+        std::optional<MessageAnswer> scripted;
+        MessageAnswer result;
         bool fault;
     };
     const Row rows[] = {
-        {"Yes", message_yes_no, answer_yes, answer_yes, false},
-        {"No", message_yes_no, answer_no, answer_no, false},
-        {"OK", message_ok, answer_ok, answer_ok, false},
-        {"unscripted yes-no takes the default Yes", message_yes_no, std::nullopt, answer_yes, true},
-        {"unscripted OK", message_ok, std::nullopt, answer_ok, true},
-        {"No is not offered by an OK box", message_ok, answer_no, answer_ok, true},
-        {"second button as default", message_yes_no | 0x100, std::nullopt, answer_no, true},
+        {"Yes", message_yes_no, MessageAnswer::yes, MessageAnswer::yes, false},
+        {"No", message_yes_no, MessageAnswer::no, MessageAnswer::no, false},
+        {"OK", message_ok, MessageAnswer::ok, MessageAnswer::ok, false},
+        {"unscripted yes-no takes the default Yes", message_yes_no, std::nullopt,
+         MessageAnswer::yes, true},
+        {"unscripted OK", message_ok, std::nullopt, MessageAnswer::ok, true},
+        {"No is not offered by an OK box", message_ok, MessageAnswer::no, MessageAnswer::ok, true},
+        {"second button as default", message_yes_no | 0x100, std::nullopt, MessageAnswer::no, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -473,74 +419,26 @@ TEST_F(SimulatedLayerTest, MessageBoxesGiveTheScriptedButton) {
     }
 }
 
-TEST_F(SimulatedLayerTest, TrayIconIsOnePerWindowAndItsTipIsCut) {
+TEST_F(SimulatedLayerTest, KeysThatCloseNoBoxAreAFault) {
+    layer.press_in_next_message("\x1bq");
+    EXPECT_EQ(layer.show_message("?", message_yes_no, "Zorvane"), MessageAnswer::yes);
+    EXPECT_THAT(layer.faults(), ElementsAre("no key of \"\x1bq\" closes the box: ?"));
+}
+
+TEST_F(SimulatedLayerTest, TheTrayIconKeepsItsBytesAndOnlyAWindowWithOneHearsTheTray) {
     open_main();
+    EXPECT_FALSE(layer.tray_click(main_id)); // no icon yet
     const core::ByteBuffer icon{0, 0, 1, 0, 5, 0, 16};
     const core::ByteBuffer other{0, 0, 1, 0, 1, 0};
-
     layer.update_tray_icon(main_id, icon, "Zorvane");
-    layer.update_tray_icon(main_id, other, Text(70, 'x'));
-
+    layer.update_tray_icon(main_id, other, "Zorvane");
     EXPECT_EQ(layer.tray_icon_count(), 1);
-    ASSERT_TRUE(layer.tray_icon(main_id));
     EXPECT_EQ(layer.tray_icon(main_id)->icon, other);
-    EXPECT_EQ(layer.tray_icon(main_id)->tip, Text(62, 'x'));
-
-    layer.update_tray_icon(main_id, {}, {});
-    EXPECT_FALSE(layer.tray_icon(main_id));
-    EXPECT_EQ(layer.tray_icon_count(), 0);
     EXPECT_THAT(layer.faults(), IsEmpty());
 
     layer.update_tray_icon(main_id, {'B', 'M'}, "Zorvane");
     EXPECT_THAT(layer.faults(),
                 ElementsAre("update_tray_icon of main with bytes that are no icon file"));
-}
-
-TEST_F(SimulatedLayerTest, TrayMouseActionsGiveTheirCodes) {
-    open_main();
-    EXPECT_FALSE(layer.tray_click(main_id)); // no icon yet
-    layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
-    set_shown(0); // tray events reach a hidden window too
-
-    EXPECT_TRUE(layer.tray_click(main_id));
-    EXPECT_TRUE(layer.tray_double_click(main_id));
-    EXPECT_TRUE(layer.tray_right_click(main_id));
-
-    EXPECT_THAT(log, ElementsAre("tray 1", "tray 1", "tray 2", "tray 1", "tray 3"));
-}
-
-TEST_F(SimulatedLayerTest, PopUpMenusOpenAtTheCursorAndTheChoiceFollowsFromTheQueue) {
-    main.on_tray_event = [this](int) {
-        layer.show_context_menu(main_id, "托盘", MenuMode::tray);
-        log.push_back("menu returned");
-    };
-    main.on_right_button = [this] {
-        layer.show_context_menu(main_id, "托盘", MenuMode::window);
-        log.push_back("menu returned");
-    };
-    open_main();
-    layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
-    layer.set_cursor(1800, 1050);
-    layer.choose_next_menu_item("打开");
-    layer.dismiss_next_menu();
-
-    ASSERT_TRUE(layer.tray_right_click(main_id));
-    ASSERT_TRUE(layer.right_button({main_id, {}}));
-
-    EXPECT_THAT(log, ElementsAre("menu returned", "open selected", "menu returned"));
-    ASSERT_EQ(layer.menus().size(), 2U);
-    const MenuRecord& tray = layer.menus()[0];
-    EXPECT_EQ(tray.mode, MenuMode::tray);
-    EXPECT_THAT(tray.items, ElementsAre("打开", "退出"));
-    EXPECT_THAT(tray.captions, ElementsAre("打开", "退出"));
-    EXPECT_EQ(tray.x, 1795); // the menu's right edge
-    EXPECT_EQ(tray.y, 1045);
-    EXPECT_EQ(tray.chosen, Text("打开"));
-    const MenuRecord& window = layer.menus()[1];
-    EXPECT_EQ(window.x, 1803); // the menu's top-left corner
-    EXPECT_EQ(window.y, 1053);
-    EXPECT_FALSE(window.chosen);
-    EXPECT_THAT(layer.faults(), IsEmpty());
 }
 
 TEST_F(SimulatedLayerTest, MenuFaultsAreRecorded) {
@@ -561,92 +459,11 @@ TEST_F(SimulatedLayerTest, TimersFireBehindAnOpenMenu) {
     open_main();
     layer.choose_next_menu_item("退出", 1500);
 
-    ASSERT_TRUE(layer.right_button({main_id, "股票1"})); // the label has no handler
-    EXPECT_THAT(log, IsEmpty());
-    ASSERT_TRUE(layer.right_button({main_id, {}}));
+    // The label has no handler of its own: the window under it hears the button.
+    ASSERT_TRUE(layer.right_button({main_id, "股票1"}));
 
     EXPECT_THAT(log, ElementsAre("tick main", "exit selected"));
     EXPECT_EQ(layer.now(), 1500);
-}
-
-struct TypingRow {
-    const char* name;
-    const char* box;
-    std::vector<std::string> typed; // typed runs; a run starting with "|paste|" is pasted
-    const char* while_focused;
-    const char* after_leaving;
-};
-
-void PrintTo(const TypingRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class EditBoxTest : public SimulatedLayerTest, public ::testing::WithParamInterface<TypingRow> {};
-
-TEST_P(EditBoxTest, TypedTextPassesTheRuleAndTakesItsNormalFormWhenTheFocusLeaves) {
-    const TypingRow& row = GetParam();
-    open_main();
-    const ControlRef box{main_id, row.box};
-    for (const std::string& run : row.typed) {
-        if (run.rfind("|paste|", 0) == 0) {
-            ASSERT_TRUE(layer.paste_text(box, run.substr(7)));
-        } else {
-            ASSERT_TRUE(layer.type_text(box, run));
-        }
-    }
-    EXPECT_EQ(text(row.box), row.while_focused);
-    layer.clear_focus();
-    EXPECT_EQ(text(row.box), row.after_leaving);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rules, EditBoxTest,
-    ::testing::Values(
-        TypingRow{"code_keeps_leading_zeros", "代码1", {"000001"}, "000001", "000001"},
-        TypingRow{
-            "code_drops_letters_and_stops_at_six", "代码1", {"6a0b0-0c001"}, "600-00", "600-00"},
-        TypingRow{"shares_lose_leading_zeros", "股票数量1", {"007"}, "007", "7"},
-        TypingRow{"zero_shares_become_empty", "股票数量1", {"0"}, "0", ""},
-        TypingRow{
-            "shares_clamp_to_32_bits", "股票数量1", {"99999999999"}, "99999999999", "2147483647"},
-        TypingRow{
-            "cost_has_six_significant_digits", "成本1", {"12.3456789"}, "12.3456789", "12.3457"},
-        TypingRow{"zero_cost_becomes_empty", "成本1", {"0.0"}, "0.0", ""},
-        TypingRow{"a_pasted_bar_stays", "代码1", {"12", "|paste||3"}, "12|3", "12|3"},
-        TypingRow{"paste_keeps_the_length_limit", "代码1", {"|paste|12345678"}, "123456", "123456"},
-        TypingRow{"a_free_box_takes_GBK_text", "编辑框1", {"页码"}, "1页码", "1页码"}),
-    [](const ::testing::TestParamInfo<TypingRow>& row) { return row.param.name; });
-
-TEST_F(SimulatedLayerTest, NormalFormsApplyOnlyWhenTheUserLeavesTheBox) {
-    control_of(main, "保存").on_clicked = [this] { log.push_back("saving " + text("股票数量1")); };
-    open_main();
-
-    layer.assign_property({main_id, "股票数量1"}, Property::edit_text, Text("007"));
-    layer.advance(2000);
-    EXPECT_EQ(text("股票数量1"), "007"); // set by the program: left as it is
-    layer.set_focus({main_id, "股票数量1"});
-    layer.set_focus({main_id, "成本1"});
-    EXPECT_EQ(text("股票数量1"), "7");
-    log.clear();
-
-    layer.type_text({main_id, "股票数量1"}, "8");
-    ASSERT_TRUE(layer.click({main_id, "保存"})); // the button takes the focus first
-    EXPECT_THAT(log, ElementsAre("saving 78"));
-
-    ASSERT_TRUE(layer.erase_text({main_id, "股票数量1"}, 1));
-    EXPECT_EQ(text("股票数量1"), "7");
-    ASSERT_TRUE(layer.erase_text({main_id, "编辑框1"}));
-    EXPECT_EQ(text("编辑框1"), "");
-    EXPECT_FALSE(layer.type_text({main_id, "股票1"}, "x")); // a label takes no typing
-    EXPECT_FALSE(layer.paste_text({main_id, "保存"}, "x")); // nor does a button
-    EXPECT_EQ(text_property(layer, {main_id, "保存"}, Property::label_text), "");
-}
-
-TEST_F(SimulatedLayerTest, CheckBoxChangesBeforeItsHandlerRuns) {
-    open_main();
-    ASSERT_TRUE(layer.click({main_id, "启用悬浮窗"}));
-    ASSERT_TRUE(layer.click({main_id, "启用悬浮窗"}));
-    EXPECT_THAT(log, ElementsAre("ticked 1", "ticked 0"));
 }
 
 TEST_F(SimulatedLayerTest, MinimisingAndRestoringMoveTheWindow) {
@@ -662,16 +479,6 @@ TEST_F(SimulatedLayerTest, MinimisingAndRestoringMoveTheWindow) {
 
     EXPECT_THAT(log, ElementsAre("moved 2 -32000", "moved 0 742"));
     EXPECT_EQ(layer.window_rect(main_id), centre);
-}
-
-TEST_F(SimulatedLayerTest, PlaceWindowMovesOnlyWhenTheRectangleChanges) {
-    open_main();
-    layer.place_window(main_id, 742, 331);
-    layer.place_window(main_id, 742, 331, 500, 300);
-    EXPECT_EQ(layer.window_rect(main_id), (ScreenRect{742, 331, 500, 300}));
-    layer.place_window(main_id, 5, 331);
-    ASSERT_TRUE(layer.drag_window(main_id, 6, 7));
-    EXPECT_THAT(log, ElementsAre("moved 0 5", "moved 0 6"));
 }
 
 TEST_F(SimulatedLayerTest, OnlyACaptionBarOrADraggableBodyLetsTheUserMoveAWindow) {
@@ -695,7 +502,7 @@ TEST_F(SimulatedLayerTest, OnlyACaptionBarOrADraggableBodyLetsTheUserMoveAWindow
         floating.system_menu = row.system_menu;
         floating.drag_by_body = row.drag_by_body;
         floating.title = "T";
-        floating.minimize_box = true;
+        floating.minimise_box = true;
         SimulatedWindowLayer screen;
         screen.define_window(floating);
         ASSERT_TRUE(screen.open_window(float_id));
@@ -708,14 +515,14 @@ TEST_F(SimulatedLayerTest, OnlyACaptionBarOrADraggableBodyLetsTheUserMoveAWindow
 
 TEST_F(SimulatedLayerTest, ClosingRunsWillBeDestroyedWithTimersFiringBehindItsQuestion) {
     main.on_will_be_destroyed = [this] {
-        log.push_back("answer " + std::to_string(layer.show_message("是否保留悬浮窗?",
-                                                                    message_yes_no, "关闭提示")));
+        log.push_back("answer " + std::to_string(static_cast<int>(layer.show_message(
+                                      "是否保留悬浮窗?", message_yes_no, "关闭提示"))));
     };
     open_main();
     layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
     layer.open_window(float_id);
     log.clear();
-    layer.answer_next_message(answer_yes, 1000);
+    layer.answer_next_message(MessageAnswer::yes, 1000);
 
     ASSERT_TRUE(layer.close(main_id));
 
@@ -735,9 +542,9 @@ TEST_F(SimulatedLayerTest, MinimiseToTrayAndBackByDoubleClick) {
             layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
         }
     };
-    main.on_tray_event = [this](int code) {
-        log.push_back("tray " + std::to_string(code));
-        if (code == 2) {
+    main.on_tray_event = [this](TrayEvent code) {
+        log.push_back("tray " + std::to_string(static_cast<int>(code)));
+        if (code == TrayEvent::double_clicked) {
             set_shown(1);
             set_state(1);
         }
@@ -764,7 +571,8 @@ TEST_F(SimulatedLayerTest, MinimiseToTrayAndBackByDoubleClick) {
 
 TEST_F(SimulatedLayerTest, EndingTheProgramFromTheClosingQuestionDestroysNothing) {
     main.on_will_be_destroyed = [this] {
-        if (layer.show_message("是否保留悬浮窗?", message_yes_no, "关闭提示") == answer_no) {
+        if (layer.show_message("是否保留悬浮窗?", message_yes_no, "关闭提示") ==
+            MessageAnswer::no) {
             layer.update_tray_icon(main_id, {}, {});
             layer.end_program(0);
         }
@@ -774,7 +582,7 @@ TEST_F(SimulatedLayerTest, EndingTheProgramFromTheClosingQuestionDestroysNothing
     open_main();
     layer.open_window(float_id);
     layer.update_tray_icon(main_id, {0, 0, 1, 0, 1, 0}, "Zorvane");
-    layer.answer_next_message(answer_no);
+    layer.answer_next_message(MessageAnswer::no);
 
     ASSERT_TRUE(layer.close(main_id));
 
@@ -786,15 +594,6 @@ TEST_F(SimulatedLayerTest, EndingTheProgramFromTheClosingQuestionDestroysNothing
     EXPECT_FALSE(layer.running());
     layer.advance(10000);
     EXPECT_THAT(log, IsEmpty());
-}
-
-TEST_F(SimulatedLayerTest, EscClosesOnlyWindowsDefinedSo) {
-    open_main();
-    layer.open_window(float_id);
-    EXPECT_FALSE(layer.press_escape(float_id));
-    EXPECT_TRUE(layer.press_escape(main_id));
-    EXPECT_THAT(log, ElementsAre("will be destroyed"));
-    EXPECT_FALSE(layer.window_exists(main_id));
 }
 
 TEST_F(SimulatedLayerTest, EndProgramStopsTheHandlerAndEverythingAfterIt) {
@@ -828,7 +627,7 @@ TEST_F(SimulatedLayerTest, EndProgramInsideANestedLoopUnwindsTheHandlerThatOpene
         log.push_back("after the box");
     };
     open_main();
-    layer.answer_next_message(answer_ok, 5000);
+    layer.answer_next_message(MessageAnswer::ok, 5000);
 
     ASSERT_TRUE(layer.click({main_id, "保存"}));
 

@@ -29,16 +29,34 @@ inline std::string page_file_bytes(std::vector<std::string> fields) {
     return bytes;
 }
 
-class ProgramFolder {
+// Writes head, then filler over and over until the file holds at least size
+// bytes, then tail. The file's folder is made when it is missing.
+inline void write_large_file(const std::filesystem::path& file, std::string_view head,
+                             std::string_view filler, std::size_t size, std::string_view tail) {
+    std::string block;
+    while (!filler.empty() && block.size() < 65536) {
+        block += filler;
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << head;
+    for (std::size_t written = head.size(); !block.empty() && written < size;
+         written += block.size()) {
+        out << block;
+    }
+    out << tail;
+}
+
+class TemporaryProgramDirectory {
 public:
-    ProgramFolder()
+    TemporaryProgramDirectory()
         : root_(make_temporary_folder("zorvane-program-")) {}
-    ~ProgramFolder() {
+    ~TemporaryProgramDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    TemporaryProgramDirectory(const TemporaryProgramDirectory&) = delete;
+    TemporaryProgramDirectory& operator=(const TemporaryProgramDirectory&) = delete;
 
     // The program directory as the logic sees it (GBK, no trailing separator).
     core::Text directory() const { return gbk_path(root_); }

@@ -1,0 +1,67 @@
+// Fuzzes the reading of page files, which the user may have edited by hand or
+// which may be anything at all: the main window's grid loads one through
+// load_page, and the floating window reads page 1 for its rotation. The whole
+// program runs once on the simulated screen; each input is the content of
+// every page file.
+
+#include "app/program.h"
+#include "core/text.h"
+#include "portfolio/page_files.h"
+#include "support/fuzz_support.h"
+#include "support/scripted_quote_client.h"
+#include "ui/simulated/simulated_window_layer.h"
+#include "ui/window_ids.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace zorvane;
+
+// Every path reads as the content of the current input.
+class InputFiles final : public core::FileSystem {
+public:
+    core::Text program_directory() const override { return "C:\\Zorvane"; }
+    bool create_folder(std::string_view) override { return true; }
+    core::ByteBuffer read_file(std::string_view) const override { return content; }
+    bool write_file(std::string_view, const core::ByteBuffer&) override { return true; }
+
+    core::ByteBuffer content;
+};
+
+struct World {
+    World() {
+        client.answer_quote("sh600000", "A,10.00,0.10,1.00,5,6");
+        program.start();
+        screen.settle();
+    }
+    InputFiles files;
+    test::ScriptedQuoteClient client;
+    quotes::QuoteService quotes{client, "quotes.test"};
+    ui::SimulatedWindowLayer screen{1920, 1080};
+    app::Program program{screen, files, quotes};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static World& world = *new World; // lives for the whole run
+    world.files.content.assign(data, data + size);
+    const core::TextArray items = portfolio::read_page_items(world.files, "1");
+
+    portfolio::load_page(world.screen, world.files);
+    const auto& boxes = portfolio::page_field_boxes();
+    for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
+        const core::Text shown = ui::text_property(world.screen, {ui::main_window_id, boxes[k]},
+                                                   ui::Property::edit_text);
+        FUZZ_CHECK(shown.size() <= items[k + 1].size());
+    }
+
+    floating::FloatingWindow& floating = world.program.floating_window();
+    floating.advance_and_read();
+    FUZZ_CHECK(floating.rotation_index() >= 2 && floating.rotation_index() <= 9);
+    FUZZ_CHECK(floating.page_items() == items);
+    return 0;
+}

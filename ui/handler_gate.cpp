@@ -1,0 +1,61 @@
+#include "ui/handler_gate.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zorvane::ui {
+
+HandlerGate::HandlerGate(std::function<void()> wake_up)
+    : wake_up_(std::move(wake_up)) {}
+
+void HandlerGate::deliver(const void* merge_key, std::function<void()> call) {
+    if (depth_ != loop_depths_.back()) {
+        const bool merged =
+            merge_key && std::any_of(held_.begin(), held_.end(),
+                                     [&](const Held& h) { return h.merge_key == merge_key; });
+        if (!merged) {
+            held_.push_back({merge_key, std::move(call)});
+        }
+        return;
+    }
+    ++depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    call();
+    if (!held_.empty()) {
+        ask_for_release();
+    }
+}
+
+void HandlerGate::release() {
+    release_asked_ = false;
+    std::deque<Held> now;
+    now.swap(held_);
+    for (Held& h : now) {
+        deliver(h.merge_key, std::move(h.call));
+    }
+}
+
+void HandlerGate::ask_for_release() {
+    if (release_asked_) {
+        return;
+    }
+    release_asked_ = true;
+    wake_up_();
+}
+
+HandlerGate::NestedLoop::NestedLoop(HandlerGate& gate)
+    : gate_(gate) {
+    gate_.loop_depths_.push_back(gate_.depth_);
+}
+
+HandlerGate::NestedLoop::~NestedLoop() {
+    gate_.loop_depths_.pop_back();
+    if (!gate_.held_.empty()) {
+        gate_.ask_for_release();
+    }
+}
+
+} // namespace zorvane::ui

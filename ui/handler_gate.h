@@ -1,0 +1,56 @@
+#pragma once
+
+// One handler at a time, for the real window layers. A layer hands every
+// event to deliver(): it runs at once when no handler is running (or only the
+// one that opened the innermost message box or menu), otherwise it is held
+// until that handler has returned. Held events with the same merge key
+// collapse into one, which is how timer ticks missed meanwhile merge.
+//
+// The gate cannot wait on its own: when something is held it asks the layer,
+// through the wake-up it was made with, to call release() from the event
+// queue once the current handler is done.
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace zorvane::ui {
+
+class HandlerGate {
+public:
+    explicit HandlerGate(std::function<void()> wake_up);
+
+    void deliver(const void* merge_key, std::function<void()> call);
+    // Runs what was held; the layer calls it from the queue after a wake-up.
+    void release();
+
+    // The nested loop of a message box or pop-up menu: handlers run behind it.
+    class NestedLoop {
+    public:
+        explicit NestedLoop(HandlerGate& gate);
+        ~NestedLoop();
+        NestedLoop(const NestedLoop&) = delete;
+        NestedLoop& operator=(const NestedLoop&) = delete;
+
+    private:
+        HandlerGate& gate_;
+    };
+
+private:
+    void ask_for_release();
+
+    struct Held {
+        const void* merge_key;
+        std::function<void()> call;
+    };
+
+    std::function<void()> wake_up_;
+    // Handler depth, and the depth at which each nested loop was entered.
+    // Events run only at the innermost loop's depth.
+    int depth_ = 0;
+    std::vector<int> loop_depths_{0};
+    std::deque<Held> held_;
+    bool release_asked_ = false;
+};
+
+} // namespace zorvane::ui

@@ -1,0 +1,12 @@
+#pragma once
+
+// The JPEGs of assets/, compiled into the Win32 layer.
+
+#include "core/text.h"
+
+namespace zorvane::ui::win32 {
+
+core::ByteBuffer floating_background_picture();
+core::ByteBuffer label_strip_picture();
+
+} // namespace zorvane::ui::win32

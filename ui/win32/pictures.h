@@ -1,0 +1,32 @@
+#pragma once
+
+// Pictures for the Win32 layer: the JPEGs shipped inside the program,
+// decoded with the Windows Imaging Component into bitmaps, and icons made
+// from the bytes of an icon file.
+
+#include "core/text.h"
+#include "ui/window_definition.h"
+
+#include <string>
+
+#include <windows.h>
+
+namespace zorvane::ui::win32 {
+
+// The bytes of a picture compiled into the program, by asset name
+// ("floating_background"); empty for an unknown name.
+core::ByteBuffer asset_bytes(const std::string& asset);
+
+// A 32-bit top-down bitmap decoded from JPEG (or any format WIC reads);
+// null when the bytes are no picture. The caller owns it.
+HBITMAP decode_picture(const core::ByteBuffer& bytes);
+
+// The icon of an icon file (.ico) whose image is nearest to width x height,
+// preferring the next larger one; null when the file is damaged. Every offset
+// and size in the file is checked against its length. The caller owns it.
+HICON icon_from_file_bytes(const core::ByteBuffer& bytes, int width, int height);
+
+// Draws bitmap into rect of dc as fit says.
+void draw_picture(HDC dc, const RECT& rect, HBITMAP bitmap, PictureFit fit);
+
+} // namespace zorvane::ui::win32

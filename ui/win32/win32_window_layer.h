@@ -1,0 +1,68 @@
+#pragma once
+
+// The real window layer on plain Win32. Windows are built from their
+// definitions: labels become owner-drawn static controls, edit boxes, buttons
+// and check boxes the system's controls, timers SetTimer timers, menu items
+// the entries of a pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts
+// cross as GBK bytes and meet the wide-character calls here, through code
+// page 936. No Windows header leaks out of this folder.
+//
+// Events reach the handlers one at a time. An event that arrives while a
+// handler runs (a window message sent from inside it, say) is held and
+// delivered after that handler has returned, timer ticks merged into one; the
+// nested loops of show_message and show_context_menu are the exception, where
+// handlers run behind the box or menu as they should. WM_TIMER keeps its low
+// priority: input and painting go first.
+
+#include "ui/window_layer.h"
+
+#include <memory>
+
+namespace zorvane::ui {
+
+class Win32WindowLayer final : public WindowLayer {
+public:
+    // While the layer lives, the program's fatal stop shows its error box.
+    Win32WindowLayer();
+    ~Win32WindowLayer() override;
+    Win32WindowLayer(const Win32WindowLayer&) = delete;
+    Win32WindowLayer& operator=(const Win32WindowLayer&) = delete;
+
+    void define_window(WindowDefinition definition) override;
+    PropertyValue property_value(const ControlRef& control, Property property) const override;
+    void assign_property(const ControlRef& control, Property property,
+                         const PropertyValue& value) override;
+    bool open_window(const WindowId& window) override;
+    bool window_exists(const WindowId& window) const override;
+    void discard_window(const WindowId& window) override;
+    void place_window(const WindowId& window, int left, int top, std::optional<int> width,
+                      std::optional<int> height) override;
+    int primary_screen_width() const override;
+    void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) override;
+    void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
+                          const Text& tip) override;
+    MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
+    [[noreturn]] void end_program(int exit_code) override;
+    int run() override;
+
+    // Handles every message queued now, as run() would, without waiting:
+    // for tests that drive the layer without its event loop.
+    void process_pending();
+
+    // The HWND behind a window or control, for tests that drive the real
+    // controls; null when there is none. A control name of "" gives the window.
+    void* native_handle(const ControlRef& control) const;
+    // Whether the window has a notification-area entry, and its tip as set.
+    bool has_tray_icon(const WindowId& window) const;
+    Text tray_tip(const WindowId& window) const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The fatal stop's error box (a core::FatalStopDisplay): caption and message
+// are GBK texts; returns when the user has closed the box. Allocates nothing.
+void show_fatal_stop_box(const std::string& caption, const std::string& message);
+
+} // namespace zorvane::ui
