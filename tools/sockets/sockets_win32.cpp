@@ -81,7 +81,8 @@ Socket start_connect(int port) {
         return no_socket;
     }
     u_long non_blocking = 1;
-    ioctlsocket(socket, FIONBIO, &non_blocking);
+    // FIONBIO is an unsigned constant beyond long's range; ioctlsocket takes a long.
+    ioctlsocket(socket, static_cast<long>(FIONBIO), &non_blocking);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

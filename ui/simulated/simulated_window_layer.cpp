@@ -389,7 +389,7 @@ void SimulatedWindowLayer::update_tray_icon(const WindowId& id, const core::Byte
 MessageAnswer SimulatedWindowLayer::show_message(const Text& text, MessageFlags flags,
                                                  const Text& caption) {
     MessageRecord record{text, flags, caption, default_answer(flags), true, now_};
-    ScriptedMessage answer{record.answer, 0};
+    ScriptedMessage answer{record.answer, 0, {}};
     if (message_answers_.empty()) {
         record.scripted = false;
         fault("unscripted message box: " + text);
@@ -485,7 +485,7 @@ bool SimulatedWindowLayer::running() const {
 // --- Scripted answers ---
 
 void SimulatedWindowLayer::answer_next_message(MessageAnswer answer, std::int64_t open_ms) {
-    message_answers_.push_back(ScriptedMessage{answer, open_ms});
+    message_answers_.push_back(ScriptedMessage{answer, open_ms, {}});
 }
 
 void SimulatedWindowLayer::press_in_next_message(std::string keys, std::int64_t open_ms) {

@@ -238,7 +238,7 @@ TEST_P(WindowLayerConformance, PropertiesReadBackWhatWasWrittenByteForByte) {
 TEST_P(WindowLayerConformance, LabelsShowTheirTextAsPlainCharacters) {
     open_main();
     const ControlRef name{main_id, "name"};
-    for (const Text text : {Text("<b>A</b>&amp;"), Text("<i>\xb1\xa3</i>"), shares_gbk}) {
+    for (const Text& text : {Text("<b>A</b>&amp;"), Text("<i>\xb1\xa3</i>"), shares_gbk}) {
         SCOPED_TRACE(text);
         layer().assign_property(name, Property::label_text, text);
         EXPECT_EQ(driver().shown_text(name), text);
@@ -792,8 +792,8 @@ TEST_P(WindowLayerConformance, EndProgramEndsAtOnceWithItsCodeAndDestroysNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, WindowLayerConformance, ::testing::Values(layer_under_test()),
-                         [](const ::testing::TestParamInfo<LayerUnderTest>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LayerUnderTest>& tested) {
+                             return std::string(tested.param.name);
                          });
 
 } // namespace
