@@ -66,7 +66,9 @@ TEST(CurlNameLookup, NamesAreLookedUpOncePerCacheTime) {
     test_address = "127.0.0.1";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CurlInternetClient client({.name_cache_seconds = row.name_cache_seconds});
+        CurlLimits limits;
+        limits.name_cache_seconds = row.name_cache_seconds;
+        CurlInternetClient client(limits);
         lookups = 0;
         int answered = 0;
         for (int i = 0; i < 100; ++i) {
@@ -82,7 +84,9 @@ TEST(CurlNameLookup, ChangedAddressIsUsedOnceTheCacheTimeIsOver) {
     KeepAliveServer first("from the first address", {""}, "127.0.0.1");
     KeepAliveServer second("from the second address", {""}, "127.0.0.2", first.port());
     const std::string url = url_on_test_host(first.port());
-    CurlInternetClient client({.name_cache_seconds = 2});
+    CurlLimits limits;
+    limits.name_cache_seconds = 2;
+    CurlInternetClient client(limits);
     test_address = "127.0.0.1";
     lookups = 0;
 
