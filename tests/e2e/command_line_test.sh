@@ -5,10 +5,14 @@
 # says so and ends with 2. None of them opens a window: there is no display,
 # so a program that tried would fail otherwise.
 #
-#   command_line_test.sh ZORVANE
+#   command_line_test.sh ZORVANE [RUNNER...]
+#
+# RUNNER, when given, starts the program (tools/wine-run.sh for Zorvane.exe).
 set -euo pipefail
 
 zorvane=$1
+shift
+runner=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -20,13 +24,14 @@ fail() {
 # run NAME ARGUMENTS...: runs the program alone in a folder of its own, with no
 # display; leaves $status, $work/NAME.out and $work/NAME.err.
 mkdir "$work/program"
-cp "$zorvane" "$work/program/zorvane"
+program="$work/program/$(basename "$zorvane")"
+cp "$zorvane" "$program"
 run() {
   local name=$1
   shift
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb TMPDIR="$work" \
-    "$work/program/zorvane" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
+    "${runner[@]}" "$program" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
 }
 usage_line='Usage: zorvane [--demo | --version | --help]'
 
