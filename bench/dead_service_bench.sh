@@ -7,8 +7,9 @@
 #     same share with the service answering, measured first as the baseline;
 #   - comeback: the service answers again; the time until the program gets
 #     its first quote from it (goal: within 30 s);
-#   - closing: with the service hanging again, Esc on the main window; the
-#     time until the closing question shows (goal: within 6 s).
+#   - closing: with the service hanging again, Esc on the main window while
+#     a request waits for its time-out; the time until the closing question
+#     shows (goal: within 6 s).
 #
 #   bench/dead_service_bench.sh [BUILD_DIR] [SECONDS]    (build/default, 60)
 set -euo pipefail
@@ -69,10 +70,10 @@ for _ in $(seq 1200); do
   sleep 0.05
 done
 
-# Hanging again, long enough for a request to have run into the time-out;
-# then Esc at that moment, whatever the program is doing.
+# Hanging again: Esc while the first request to the hanging service waits
+# for its time-out, the longest the program can be held up.
 kill -USR1 "$service"
-sleep 8.3
+sleep 1.5
 xdotool windowactivate "$main" 2>/dev/null || true
 pressed=$(now_ms)
 xdotool key --window "$main" Escape

@@ -117,10 +117,16 @@ fs::path LocalFileSystem::native_path(std::string_view path) {
     // 0x5C, the backslash, while in UTF-8 that byte is never part of a name.
     const std::string utf8 = gbk_to_utf8(path);
     constexpr auto separator = static_cast<char8_t>(fs::path::preferred_separator);
+    const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
     std::u8string native;
     native.reserve(utf8.size());
-    for (const char c : utf8) {
-        if (c != '\\' && c != '/') {
+    // A leading pair stays: "\\server\share" names a network share, a program
+    // folder on Windows like any other. Linux reads it as one "/".
+    if (utf8.size() >= 2 && is_separator(utf8[0]) && is_separator(utf8[1])) {
+        native.assign(2, separator);
+    }
+    for (const char c : std::string_view(utf8).substr(native.size())) {
+        if (!is_separator(c)) {
             native += static_cast<char8_t>(c);
         } else if (native.empty() || native.back() != separator) {
             native += separator;

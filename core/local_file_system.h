@@ -2,8 +2,10 @@
 
 // The file system of the machine the program runs on. The logic's paths are
 // GBK texts with backslashes; here both "\" and "/" separate names (a repeated
-// separator counts once) and names are converted to UTF-8, the file-name
-// encoding of the system.
+// separator counts once, but for a leading pair, which starts a network
+// share's name) and names take the system's own form: UTF-8 on Linux, UTF-16
+// on Windows. What differs between the systems lives in
+// local_file_system_posix.cpp and local_file_system_win32.cpp.
 
 #include "core/file_system.h"
 
@@ -34,7 +36,9 @@ public:
     // The content goes to a new file beside the target, which is flushed to the
     // disk and then renamed over the target. Whoever reads the file sees the
     // old or the new content whole, never a part; when any step fails, the old
-    // file stays as it was and the new one is removed.
+    // file stays as it was and the new one is removed. The first write into a
+    // folder removes the temporary files there that earlier runs, killed in
+    // the middle of a save, left behind; those of copies still running stay.
     bool write_file(std::string_view path, const ByteBuffer& content) override;
 
 private:

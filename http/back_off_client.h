@@ -13,9 +13,11 @@
 // ends the back-off at once. Refused connections and other quick failures
 // change nothing. Other hosts are not affected.
 //
-// The interval: a silent service then blocks the window 5 s out of every
-// 5 s + 20 s, so a key press is answered within 1 s at least 80% of the
-// time, and quotes are back at most about 26 s after the service is.
+// The interval: a silent service then blocks the window for one time-out
+// (5 s) in every 5 s + 23 s, so a key press waits more than 1 s only in the
+// first 4 s of those 28 s (about 14% of the time, and at most 20% of any
+// minute); and quotes are back at most 5 s + 23 s + one tick (1 s) after the
+// service is, when it came back just as a try had begun: 29 s.
 
 #include "core/clock.h"
 #include "http/internet_client.h"
@@ -27,7 +29,7 @@
 
 namespace zorvane::http {
 
-inline constexpr std::int64_t default_back_off_ms = 20'000;
+inline constexpr std::int64_t default_back_off_ms = 23'000;
 
 class BackOffClient final : public InternetClient {
 public:

@@ -2,11 +2,10 @@
 # Installs the Debian 12 packages that building, testing and running Zorvane need:
 #   tools/install-deps.sh            the Linux build
 #   tools/install-deps.sh windows    the Windows cross build and wine for its tests
+#   tools/install-deps.sh package    the Linux build, and what building and
+#                                    checking its Debian package needs
 # Idempotent: it asks apt only for packages that are missing, and updates the
 # package lists at most once per run. Needs root (or sudo) when anything is missing.
-#
-#   tools/install-deps.sh [package]    package: also what building and checking
-#                                      the Debian package needs
 set -euo pipefail
 
 # build, on either system
@@ -49,19 +48,19 @@ linux=(
   # a font with CJK glyphs
   fonts-wqy-microhei
 )
-if [ "${1:-}" = package ]; then
-  packages+=(
-    # dpkg-shlibdeps, the package's checker, and the checks of its desktop
-    # entry, metadata and manual page
-    dpkg-dev lintian desktop-file-utils appstream man-db
-  )
-fi
+
+debian_package=(
+  # dpkg-shlibdeps, the package's checker, and the checks of its desktop
+  # entry, metadata and manual page
+  dpkg-dev lintian desktop-file-utils appstream man-db
+)
 
 case "${1:-linux}" in
   linux) packages=("${common[@]}" "${linux[@]}") ;;
   windows) packages=("${common[@]}" "${windows[@]}") ;;
+  package) packages=("${common[@]}" "${linux[@]}" "${debian_package[@]}") ;;
   *)
-    echo "usage: $0 [windows]" >&2
+    echo "usage: $0 [windows | package]" >&2
     exit 2
     ;;
 esac

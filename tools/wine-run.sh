@@ -59,7 +59,8 @@ case "${1:-}" in
     ensure_prefix
     # Started cold, wine now and then hangs a program or drops its connection
     # ("Connection reset by peer"): one server, up before the first test.
-    in_wine "$wineserver" -p
+    # Exits at once, and not with 0, when the prefix has its server already.
+    in_wine "$wineserver" -p 2>/dev/null || true
     in_wine "$wine" wineboot >/dev/null 2>&1
     ;;
   --stop-server)

@@ -7,8 +7,11 @@
 // box or pop-up menu. A timer tick that falls due while a handler runs is
 // delivered once afterwards, never several times.
 //
-// Implementations: ui/simulated (no screen; drives every logic test) and
-// ui/qt (the real screen). Texts crossing this interface are GBK bytes.
+// Implementations: ui/simulated (no screen; drives every logic test), ui/qt
+// and ui/win32 (the real screens). Each runs the one suite of what this
+// interface promises, tests/ui/conformance, through a test-only driver.
+// Texts crossing this interface are GBK bytes; the integer codes are named in
+// ui/window_codes.h.
 
 #include "core/text.h"
 #include "ui/window_codes.h"

@@ -3,6 +3,7 @@
 #include "http/request_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -234,6 +235,16 @@ std::size_t take_head_line(char* data, std::size_t size, std::size_t count, void
     request.head.append("\r\n");
     if (line.empty()) {
         request.head_complete = true;
+    }
+    // A body of announced length gets its room at once, up to the bound,
+    // rather than growing and being copied again and again as it arrives.
+    constexpr std::string_view length_name = "content-length:";
+    if (line.size() > length_name.size() &&
+        equal_ignoring_case(line.substr(0, length_name.size()), length_name)) {
+        const std::string value(line.substr(length_name.size()));
+        const unsigned long long announced = std::strtoull(value.c_str(), nullptr, 10);
+        request.body.reserve(static_cast<std::size_t>(
+            std::min<unsigned long long>(announced, request.max_body_bytes)));
     }
     return bytes;
 }

@@ -56,6 +56,19 @@ long remaining_ms(Clock::time_point deadline) {
         std::chrono::duration_cast<Milliseconds>(deadline - Clock::now()).count());
 }
 
+// WinInet's number for a failure; some WinInets (wine's) pass on the socket's
+// own number for a connection that was reset or aborted.
+std::uint32_t wininet_number(DWORD error) {
+    switch (error) {
+    case WSAECONNRESET:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    case WSAECONNABORTED:
+        return ERROR_INTERNET_CONNECTION_ABORTED;
+    default:
+        return static_cast<std::uint32_t>(error);
+    }
+}
+
 // An HttpQueryInfoA text, empty when the reply has none.
 std::string query_text(HINTERNET handle, DWORD level) {
     DWORD length = 0;
@@ -146,7 +159,7 @@ std::uint32_t exchange_reply(Exchange& exchange, std::string& head, bool& head_c
                           static_cast<DWORD>(headers.size()),
                           exchange.body_out.empty() ? nullptr : exchange.body_out.data(),
                           static_cast<DWORD>(exchange.body_out.size()))) {
-        const auto error = static_cast<std::uint32_t>(GetLastError());
+        const std::uint32_t error = wininet_number(GetLastError());
         return remaining_ms(deadline) <= 0 ? error_timeout : error;
     }
 
@@ -189,7 +202,7 @@ std::uint32_t exchange_reply(Exchange& exchange, std::string& head, bool& head_c
              InternetReadFile(request, piece.data(),
                               std::min(available, static_cast<DWORD>(piece.size())), &got));
         if (!ok) {
-            const auto error = static_cast<std::uint32_t>(GetLastError());
+            const std::uint32_t error = wininet_number(GetLastError());
             return remaining_ms(deadline) <= 0 ? error_timeout : error;
         }
         if (got == 0) {

@@ -154,7 +154,11 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
 
     EXPECT_EQ(code, 0);
     const fs::path folder(core::gbk_to_utf8(seen.directory));
-    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+    fs::path temporary = fs::temp_directory_path();
+    if (!temporary.has_filename()) {
+        temporary = temporary.parent_path(); // Windows gives it with a trailing "\"
+    }
+    EXPECT_EQ(folder.parent_path(), temporary);
     EXPECT_EQ(folder.filename().string().rfind("zorvane-demo-", 0), 0U);
     EXPECT_TRUE(seen.page_2);
     EXPECT_EQ(seen.page_1,

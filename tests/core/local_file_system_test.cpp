@@ -85,6 +85,9 @@ TEST_F(LocalFileSystemTest, RepeatedSeparatorsActAsOne) {
     EXPECT_EQ(files.read_file(dir_ + "\\\\Zorvane配置文件/\\1.ini"), bytes("one"));
     EXPECT_EQ(LocalFileSystem::native_path("\\a\\\\b//c\\").native(),
               fs::path("/a/b/c/").make_preferred().native());
+    // A program folder on a network share (Windows) keeps its leading pair.
+    EXPECT_EQ(LocalFileSystem::native_path("\\\\server\\share\\\\1.ini").native(),
+              fs::path("//server/share/1.ini").make_preferred().native());
 }
 
 // In GBK a character's second byte may be 0x5C, the backslash: it must not split the name.

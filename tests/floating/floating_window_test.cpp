@@ -284,8 +284,8 @@ TEST_F(FloatingWindowTest, ReadsPageFileOneAfreshOnEveryTurn) {
 // Page file 1 read every turn costs what its fields hold, not what the file
 // does: a page followed by 32 MiB of bars turns within 8 MiB.
 TEST_F(FloatingWindowTest, ReadsNoFurtherThanPageOneReachesHoweverLargeTheFile) {
-    if (!test::address_space_limit_works) {
-        GTEST_SKIP() << "the sanitizers' memory cannot be limited by RLIMIT_AS";
+    if (!test::memory_headroom_works()) {
+        GTEST_SKIP() << test::memory_headroom_unavailable();
     }
     test::write_large_file(folder_.page_file("1"), test::page_file_bytes({"600000"}), "|",
                            std::size_t{32} << 20, "");

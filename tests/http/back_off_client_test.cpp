@@ -7,9 +7,9 @@
 #include "http/back_off_client.h"
 #include "http/http_request.h"
 #include "quotes/quote_exchange.h"
-#include "support/temporary_program_directory.h"
 #include "support/recording_internet_client.h"
 #include "support/scripted_quote_client.h"
+#include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_ids.h"
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 namespace zorvane::http {
 namespace {
 
@@ -303,13 +305,13 @@ TEST_P(ClientContract, FailedExchangesGiveNothingAndTellWhy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::uint32_t reason = row.reason;
+        std::vector<std::uint32_t> reasons = {row.reason};
         if (const auto own = GetParam().own_reasons.find(row.name);
             own != GetParam().own_reasons.end()) {
-            reason = own->second.first;
-            if (reason == 0) {
+            reasons = own->second.numbers;
+            if (reasons.empty()) {
                 std::printf("[ NOTE     ] %s: not a failure for %s: %s\n", row.name,
-                            GetParam().name.c_str(), own->second.second.c_str());
+                            GetParam().name.c_str(), own->second.why.c_str());
                 continue;
             }
         }
@@ -339,7 +341,7 @@ TEST_P(ClientContract, FailedExchangesGiveNothingAndTellWhy) {
         EXPECT_TRUE(body.empty());
         EXPECT_EQ(head, untouched_head);
         EXPECT_EQ(cookies, "");
-        EXPECT_EQ(failure_reason(*client, port), reason);
+        EXPECT_THAT(failure_reason(*client, port), ::testing::AnyOfArray(reasons));
     }
 }
 

@@ -38,10 +38,14 @@ struct ClientUnderTest {
     // The request head (through its empty line) this client sends for
     // `request`: its own lines, in its own order, around the caller's.
     std::function<std::string(const WireRequest& request)> head_on_the_wire;
-    // Failures this client reports with another number than the one the
-    // contract names (by the case's name); 0: the client does not take the
-    // case for a failure, which the text after the number explains.
-    std::map<std::string, std::pair<std::uint32_t, std::string>> own_reasons;
+    // Failures this client reports with other numbers than the one the
+    // contract names (by the case's name), any of them, and why; no number:
+    // the client does not take the case for a failure.
+    struct OwnReason {
+        std::vector<std::uint32_t> numbers;
+        std::string why;
+    };
+    std::map<std::string, OwnReason> own_reasons;
 };
 
 // Names the client in messages, rather than the bytes of the description.

@@ -7,7 +7,9 @@
 #   - the pages go to the per-user data folder, since the installed program
 #     may not write beside itself: a holding typed and saved lands there, and
 #     nothing is made in /usr/bin;
-#   - closing with No ends it with exit code 0.
+#   - closing with No ends it with exit code 0;
+#   - `zorvane --version` answers, and `zorvane --demo` runs on the service
+#     that the package keeps in /usr/lib/zorvane, which ends with it.
 # Then it removes the package again and checks that nothing of it is left.
 # Changes the machine (apt), so CI runs it rather than ctest. As root.
 #
@@ -52,6 +54,7 @@ fail() {
 [ "$(command -v zorvane)" = /usr/bin/zorvane ] || fail "zorvane is not /usr/bin/zorvane on the PATH"
 [ -x /usr/lib/zorvane/zorvane-quote-service ] || fail "no local quote service in /usr/lib/zorvane"
 man -w zorvane >/dev/null || fail "no manual page zorvane(1)"
+[ "$(zorvane --version)" = "Zorvane 2.0.0" ] || fail "zorvane --version says $(zorvane --version)"
 
 start_desktop /usr/lib/zorvane/zorvane-quote-service || fail "the virtual desktop did not come up"
 
@@ -108,16 +111,45 @@ grep -q '|600000|' "$pages/1.ini" || fail "page file holds $(od -c "$pages/1.ini
 echo "page saved in $pages"
 
 # Close: No to keeping the floating window ends the program.
-xdotool windowactivate "$main" 2>/dev/null || true
-sleep 0.2
-xdotool key Escape
-answer alt+n
-for _ in $(seq 100); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$program" 2>/dev/null && fail "still running after No"
-status=0
-wait "$program" || status=$?
-[ "$status" = 0 ] || fail "exit code $status"
+close_with_no() {
+  local main
+  main=$(visible_window '^Zorvane$')
+  xdotool windowactivate "$main" 2>/dev/null || true
+  sleep 0.2
+  xdotool key Escape
+  answer alt+n
+  for _ in $(seq 100); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$program" 2>/dev/null && fail "still running after No"
+  status=0
+  wait "$program" || status=$?
+  [ "$status" = 0 ] || fail "exit code $status"
+}
+close_with_no
 echo "closed with exit code 0"
+
+# The demo, on the package's own service, which goes when the demo is closed.
+(cd "$work" && exec env -u XDG_DATA_HOME HOME="$home" zorvane --demo) &
+program=$!
+desktop_pids+=($program)
+wait_for visible_window '^Zorvane$' || fail "the demo's main window not shown"
+service=""
+# A child of the program running the package's service (a fresh Debian has
+# no pgrep): the fourth field of /proc/PID/stat is the parent.
+for stat in /proc/[0-9]*/stat; do
+  pid=${stat#/proc/}
+  pid=${pid%/stat}
+  if [ "$(awk '{print $4}' "$stat" 2>/dev/null)" = "$program" ] &&
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = /usr/lib/zorvane/zorvane-quote-service ]; then
+    service=$pid
+  fi
+done
+[ -n "$service" ] || fail "the demo runs no service from /usr/lib/zorvane"
+close_with_no
+# Gone, or ended and waiting only to be reaped.
+process_gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+wait_for process_gone "$service" || fail "the demo's service outlived the demo"
+cmp -s <(printf '\r\n|600000|') <(head -c 10 "$pages/1.ini") || fail "the demo touched the user's page 1"
+echo "demo ran on /usr/lib/zorvane/zorvane-quote-service"

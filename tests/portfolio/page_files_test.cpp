@@ -255,8 +255,8 @@ TEST(LoadPage, TakesWhatTheFileGivesAndLeavesTheRest) {
 // head, a filler repeated to 32 MiB, and a tail; the load runs in a child
 // process that may grow by 8 MiB at most, a quarter of the file.
 TEST(LoadPage, ReadsNoFurtherThanThePageReachesHoweverLargeTheFile) {
-    if (!test::address_space_limit_works) {
-        GTEST_SKIP() << "the sanitizers' memory cannot be limited by RLIMIT_AS";
+    if (!test::memory_headroom_works()) {
+        GTEST_SKIP() << test::memory_headroom_unavailable();
     }
     constexpr std::size_t file_size = std::size_t{32} << 20;
     constexpr std::size_t headroom = std::size_t{8} << 20;

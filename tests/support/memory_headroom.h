@@ -3,86 +3,29 @@
 // Runs a piece of a test in a child process whose address space may grow by a
 // set number of bytes at most (RLIMIT_AS), so that a test can hold code to a
 // memory bound without timing anything. The parent only waits and reads the
-// outcome; nothing in it changes.
+// outcome; nothing in it changes. The child carries on from the parent's
+// state, which only fork gives: memory_headroom_<system>.cpp.
 //
+//   if (!test::memory_headroom_works()) GTEST_SKIP() << ...;
 //   EXPECT_EQ(test::run_within_headroom(8 << 20, [&] { return load() == want; }), "ok");
 
-#include <cerrno>
 #include <cstddef>
-#include <exception>
-#include <fstream>
 #include <functional>
-#include <new>
 #include <string>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zorvane::test {
 
-// Whether the address space can be limited here: the sanitizers reserve
-// terabytes of it up front and allocate outside the limit's view.
-inline constexpr bool address_space_limit_works =
-#if defined(__SANITIZE_ADDRESS__)
-    false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    false;
-#else
-    true;
-#endif
-#else
-    true;
-#endif
+// Whether run_within_headroom can hold code to a bound here; when not, the
+// reason, for the test's skip message.
+std::string memory_headroom_unavailable();
+inline bool memory_headroom_works() {
+    return memory_headroom_unavailable().empty();
+}
 
 // "ok" when body gave true with at most `headroom` bytes more address space
 // than the process had when it started body; otherwise what went wrong: "wrong
-// result", "out of memory", "exception", "killed by signal N" or "no child".
-inline std::string run_within_headroom(std::size_t headroom, const std::function<bool()>& body) {
-    enum : int { ok = 0, wrong_result = 1, out_of_memory = 2, exception = 3 };
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return "no child";
-    }
-    if (child == 0) {
-        int code = exception;
-        try {
-            std::size_t pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            const auto size =
-                static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-            const rlimit limit{size + headroom, size + headroom};
-            if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) {
-                ::_exit(exception);
-            }
-            code = body() ? ok : wrong_result;
-        } catch (const std::bad_alloc&) {
-            code = out_of_memory;
-        } catch (...) {
-            code = exception;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return "no child";
-        }
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    }
-    switch (WEXITSTATUS(status)) {
-    case ok:
-        return "ok";
-    case wrong_result:
-        return "wrong result";
-    case out_of_memory:
-        return "out of memory";
-    default:
-        return "exception";
-    }
-}
+// result", "out of memory", "exception", "killed by signal N", "no child" or
+// "unavailable".
+std::string run_within_headroom(std::size_t headroom, const std::function<bool()>& body);
 
 } // namespace zorvane::test

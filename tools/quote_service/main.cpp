@@ -121,10 +121,11 @@ std::vector<Listing> listings() {
     };
 }
 
-bool parse_count(const char* text, long maximum, long& value) {
+// long long: a long of Windows cannot hold every seed.
+bool parse_count(const char* text, long long maximum, long long& value) {
     char* end = nullptr;
     errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || parsed < 0 || parsed > maximum) {
         return false;
     }
@@ -143,8 +144,8 @@ bool demo_folder(const std::string& path) {
 int parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        long value = 0;
-        auto number = [&](long maximum) {
+        long long value = 0;
+        auto number = [&](long long maximum) {
             return i + 1 < argc && parse_count(argv[++i], maximum, value);
         };
         if (arg == "--help" || arg == "-h") {
@@ -152,7 +153,7 @@ int parse_options(int argc, char** argv, Options& options) {
             return -1;
         } else if (arg == "--port" && number(65535)) {
             options.port = static_cast<int>(value);
-        } else if (arg == "--seed" && number(0xFFFFFFFFL)) {
+        } else if (arg == "--seed" && number(0xFFFFFFFFLL)) {
             options.seed = static_cast<std::uint32_t>(value);
         } else if (arg == "--delay-ms" && number(600000)) {
             options.delay_ms = static_cast<int>(value);

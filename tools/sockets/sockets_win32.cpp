@@ -80,8 +80,10 @@ Socket start_connect(int port) {
     if (socket == INVALID_SOCKET) {
         return no_socket;
     }
+    // FIONBIO's value does not fit ioctlsocket's signed command: cast as the
+    // headers mean it.
     u_long non_blocking = 1;
-    ioctlsocket(socket, FIONBIO, &non_blocking);
+    ioctlsocket(socket, static_cast<long>(static_cast<unsigned long>(FIONBIO)), &non_blocking);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

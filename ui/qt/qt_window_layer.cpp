@@ -30,12 +30,9 @@
 #include <map>
 #include <set>
 
-namespace zorvane::ui {
+namespace zorvane::ui::qt {
 
 namespace {
-
-using qt::from_qt;
-using qt::to_qt;
 
 QPixmap asset_picture(const std::string& asset) {
     // Pictures are compiled into the program; a missing one draws nothing.
@@ -110,7 +107,7 @@ protected:
             event->ignore();
             return true;
         }
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        if (event->type() == QEvent::KeyPress) {
             return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         }
         return QObject::eventFilter(watched, event);
@@ -192,7 +189,7 @@ public:
         WindowDefinition definition;
         Text title;
         std::uint64_t serial = 0;
-        qt::LayerWindow* widget = nullptr;
+        LayerWindow* widget = nullptr;
         std::map<Text, OpenControl> controls;
         std::unique_ptr<QSystemTrayIcon> tray;
         QSize outer;
@@ -426,19 +423,19 @@ public:
         handle->setFramePosition(*window.settle_place);
     }
 
-    void widget_event(const WindowId& id, std::uint64_t serial, qt::WidgetEvent event) {
+    void widget_event(const WindowId& id, std::uint64_t serial, WidgetEvent event) {
         OpenWindow* window = find(id, serial);
         if (!window || window->destroying) {
             return;
         }
         switch (event) {
-        case qt::WidgetEvent::double_clicked:
+        case WidgetEvent::double_clicked:
             fire_window(id, serial, &WindowDefinition::on_double_clicked);
             break;
-        case qt::WidgetEvent::right_button:
+        case WidgetEvent::right_button:
             fire_window(id, serial, &WindowDefinition::on_right_button);
             break;
-        case qt::WidgetEvent::close_requested:
+        case WidgetEvent::close_requested:
             // The close button (or Esc) destroys the window, as on Windows;
             // from the queue, so no handler runs inside Qt's close event.
             post([this, id, serial] {
@@ -449,8 +446,8 @@ public:
                 });
             });
             break;
-        case qt::WidgetEvent::moved:
-        case qt::WidgetEvent::state_changed:
+        case WidgetEvent::moved:
+        case WidgetEvent::state_changed:
             if (window->widget->isVisible() && frame_of(*window) != window->applied_frame) {
                 fit_client(*window);
             }
@@ -538,11 +535,11 @@ public:
             const Text name = definition.name;
             switch (definition.kind) {
             case ControlKind::label: {
-                auto* label = new qt::LayerLabel(
+                auto* label = new LayerLabel(
                     window.widget,
-                    [this, id, serial, name](qt::WidgetEvent event) {
+                    [this, id, serial, name](WidgetEvent event) {
                         fire_control(id, serial, name,
-                                     event == qt::WidgetEvent::double_clicked
+                                     event == WidgetEvent::double_clicked
                                          ? &ControlDefinition::on_double_clicked
                                          : &ControlDefinition::on_right_button);
                     },
@@ -569,7 +566,7 @@ public:
                 break;
             }
             case ControlKind::edit_box: {
-                auto* edit = new qt::LayerEdit(window.widget, definition.input_rule);
+                auto* edit = new LayerEdit(window.widget, definition.input_rule);
                 edit->setGeometry(place);
                 edit->set_program_text(definition.text);
                 open.widget = edit;
@@ -619,7 +616,7 @@ public:
             return;
         }
         QPalette colours = open.widget->palette();
-        colours.setColor(QPalette::WindowText, qt::to_qcolor(open.colour));
+        colours.setColor(QPalette::WindowText, to_qcolor(open.colour));
         open.widget->setPalette(colours);
     }
 
@@ -633,8 +630,8 @@ public:
         window->serial = next_serial++;
         const std::uint64_t serial = window->serial;
         const WindowDefinition& definition = window->definition;
-        window->widget = new qt::LayerWindow(
-            [this, id, serial](qt::WidgetEvent event) { widget_event(id, serial, event); },
+        window->widget = new LayerWindow(
+            [this, id, serial](WidgetEvent event) { widget_event(id, serial, event); },
             definition.drag_by_body, definition.shape == Shape::ellipse);
         window->widget->setWindowFlags(flags_of(definition));
         window->widget->setFont(default_gui_font());
@@ -642,7 +639,7 @@ public:
         window->title = definition.title;
         if (definition.background != button_face) {
             QPalette colours = window->widget->palette();
-            colours.setColor(QPalette::Window, qt::to_qcolor(definition.background));
+            colours.setColor(QPalette::Window, to_qcolor(definition.background));
             window->widget->setPalette(colours);
             window->widget->setAutoFillBackground(true);
         }
@@ -776,7 +773,7 @@ PropertyValue QtWindowLayer::property_value(const ControlRef& ref, Property prop
     case Property::label_text:
         return open ? open->label_text : Text{};
     case Property::edit_text:
-        if (const auto* edit = open ? dynamic_cast<const qt::LayerEdit*>(open->widget) : nullptr) {
+        if (const auto* edit = open ? dynamic_cast<const LayerEdit*>(open->widget) : nullptr) {
             return edit->gbk_text();
         }
         return Text{};
@@ -856,7 +853,7 @@ void QtWindowLayer::assign_property(const ControlRef& ref, Property property,
         }
         break;
     case Property::edit_text:
-        if (auto* edit = dynamic_cast<qt::LayerEdit*>(open->widget); edit && text) {
+        if (auto* edit = dynamic_cast<LayerEdit*>(open->widget); edit && text) {
             edit->set_program_text(*text);
         }
         break;
@@ -1087,4 +1084,4 @@ void show_fatal_stop_box(const std::string& caption, const std::string& message)
     box.exec();
 }
 
-} // namespace zorvane::ui
+} // namespace zorvane::ui::qt

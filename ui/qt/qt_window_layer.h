@@ -11,12 +11,16 @@
 // is held and delivered after that handler has returned, timer ticks merged
 // into one; the nested loops of show_message and show_context_menu are the
 // exception, where handlers run behind the box or menu as they should.
+// A due tick waits until the input and painting already queued have been
+// handled, as timer messages do on Windows. Message boxes show the buttons a
+// Chinese Windows shows (ui/window_codes.h) and answer Enter, Esc and the
+// accelerator keys as its box does.
 
 #include "ui/window_layer.h"
 
 #include <memory>
 
-namespace zorvane::ui {
+namespace zorvane::ui::qt {
 
 class QtWindowLayer final : public WindowLayer {
 public:
@@ -75,4 +79,4 @@ void prefer_x11_on_wayland();
 // are GBK texts; returns when the user has closed the box.
 void show_fatal_stop_box(const std::string& caption, const std::string& message);
 
-} // namespace zorvane::ui
+} // namespace zorvane::ui::qt

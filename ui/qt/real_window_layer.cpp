@@ -5,7 +5,7 @@
 namespace zorvane::ui {
 
 std::unique_ptr<WindowLayer> make_real_window_layer() {
-    return std::make_unique<QtWindowLayer>();
+    return std::make_unique<qt::QtWindowLayer>();
 }
 
 } // namespace zorvane::ui

@@ -389,7 +389,7 @@ void SimulatedWindowLayer::update_tray_icon(const WindowId& id, const core::Byte
 MessageAnswer SimulatedWindowLayer::show_message(const Text& text, MessageFlags flags,
                                                  const Text& caption) {
     MessageRecord record{text, flags, caption, default_answer(flags), true, now_};
-    ScriptedMessage answer{record.answer, 0};
+    ScriptedMessage answer{record.answer, 0, {}};
     if (message_answers_.empty()) {
         record.scripted = false;
         fault("unscripted message box: " + text);
@@ -485,7 +485,7 @@ bool SimulatedWindowLayer::running() const {
 // --- Scripted answers ---
 
 void SimulatedWindowLayer::answer_next_message(MessageAnswer answer, std::int64_t open_ms) {
-    message_answers_.push_back(ScriptedMessage{answer, open_ms});
+    message_answers_.push_back(ScriptedMessage{answer, open_ms, {}});
 }
 
 void SimulatedWindowLayer::press_in_next_message(std::string keys, std::int64_t open_ms) {
@@ -803,7 +803,10 @@ void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
         // User actions come only from the outer loop, never behind a box.
         const bool outer = handler_depth_ == 0 && modal_depth_ == 0;
         const auto action = outer ? scheduled_.begin() : scheduled_.end();
-        const bool action_due = action != scheduled_.end() && action->first <= deadline;
+        // A handler that took time may have run the clock past the deadline:
+        // what the user did meanwhile is waiting now.
+        const bool action_due =
+            action != scheduled_.end() && action->first <= std::max(deadline, now_);
         // Input comes before a due tick: a tick is delivered first only when
         // it is delivered before the user acted. So a click made while a
         // handler blocked runs before the ticks that fell due meanwhile.

@@ -201,7 +201,9 @@ public:
     // A button or check box; the control takes the focus, a check box changes
     // its ticked state, then the clicked handler runs.
     bool click(const ControlRef& control);
-    // The window's body when the control name is empty.
+    // The window's body when the control name is empty. A label without a
+    // handler for the event lets it through to the window, as a static
+    // control does.
     bool double_click(const ControlRef& target);
     bool right_button(const ControlRef& target);
     // The caption bar's buttons, present only where the definition gives the

@@ -48,6 +48,13 @@ std::string text_of(const ByteBuffer& body) {
     return std::string(body.begin(), body.end());
 }
 
+// The client's bounds, with names kept for `seconds`.
+CurlLimits names_kept_for(long seconds) {
+    CurlLimits limits;
+    limits.name_cache_seconds = seconds;
+    return limits;
+}
+
 std::string url_on_test_host(int port) {
     return "http://" + std::string(test_host) + ":" + std::to_string(port) + "/list=s_sh600000";
 }
@@ -66,7 +73,7 @@ TEST(CurlNameLookup, NamesAreLookedUpOncePerCacheTime) {
     test_address = "127.0.0.1";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CurlInternetClient client({.name_cache_seconds = row.name_cache_seconds});
+        CurlInternetClient client(names_kept_for(row.name_cache_seconds));
         lookups = 0;
         int answered = 0;
         for (int i = 0; i < 100; ++i) {
@@ -82,7 +89,7 @@ TEST(CurlNameLookup, ChangedAddressIsUsedOnceTheCacheTimeIsOver) {
     KeepAliveServer first("from the first address", {""}, "127.0.0.1");
     KeepAliveServer second("from the second address", {""}, "127.0.0.2", first.port());
     const std::string url = url_on_test_host(first.port());
-    CurlInternetClient client({.name_cache_seconds = 2});
+    CurlInternetClient client(names_kept_for(2));
     test_address = "127.0.0.1";
     lookups = 0;
 

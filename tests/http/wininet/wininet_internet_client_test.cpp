@@ -8,8 +8,8 @@ namespace zorvane::http {
 
 namespace {
 
-// 12030: ERROR_INTERNET_CONNECTION_ABORTED.
-constexpr std::uint32_t error_connection_aborted = 12030;
+constexpr std::uint32_t error_connection_aborted = 12030; // ERROR_INTERNET_CONNECTION_ABORTED
+constexpr std::uint32_t error_connection_reset = 12031;   // ERROR_INTERNET_CONNECTION_RESET
 
 const std::string lenient_chunks =
     "WinInet decodes chunked bodies leniently and offers no way to check them; what it makes of "
@@ -44,17 +44,21 @@ std::vector<ClientUnderTest> clients_under_test() {
         .own_reasons =
             {
                 {"reset in the middle of the body",
-                 {error_connection_aborted, "WinInet does not tell a reset from an abort"}},
-                {"chunk size that is not hexadecimal", {0, lenient_chunks}},
-                {"chunk size beyond any integer", {0, lenient_chunks}},
-                {"negative chunk size", {0, lenient_chunks}},
-                {"chunk longer than its size says", {0, lenient_chunks}},
+                 {{error_connection_reset, error_connection_aborted},
+                  "WinInet now and then takes a reset for the end of the stream, which leaves "
+                  "the body cut short"}},
+                {"chunk size that is not hexadecimal", {{}, lenient_chunks}},
+                {"chunk size beyond any integer", {{}, lenient_chunks}},
+                {"negative chunk size", {{}, lenient_chunks}},
+                {"chunk longer than its size says", {{}, lenient_chunks}},
                 {"redirect loop",
-                 {error_timeout, "WinInet follows a loop without a limit of its own, until the "
-                                 "whole-exchange bound ends it"}},
+                 {{error_timeout},
+                  "WinInet follows a loop without a limit of its own, until the "
+                  "whole-exchange bound ends it"}},
                 {"300 KB header line",
-                 {0, "WinInet cuts an over-long header line and goes on; the client withholds "
-                     "that head, but the body arrives"}},
+                 {{},
+                  "WinInet cuts an over-long header line and goes on; the client withholds "
+                  "that head, but the body arrives"}},
             },
     }};
 }

@@ -9,11 +9,15 @@
 #include "portfolio/page_files.h"
 #include "support/fuzz_support.h"
 #include "support/scripted_quote_client.h"
+#include "ui/main_window_controls.h"
 #include "ui/simulated/simulated_window_layer.h"
+#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -26,6 +30,20 @@ public:
     core::Text program_directory() const override { return "C:\\Zorvane"; }
     bool create_folder(std::string_view) override { return true; }
     core::ByteBuffer read_file(std::string_view) const override { return content; }
+    // In pieces of 1 to 7 bytes, so that every kind of byte falls on a piece's edge.
+    bool read_file_pieces(std::string_view, const PieceTaker& take) const override {
+        if (content.empty()) {
+            return false;
+        }
+        std::size_t size = 1;
+        for (std::size_t start = 0; start < content.size(); start += size, size = size % 7 + 1) {
+            const std::size_t n = std::min(size, content.size() - start);
+            if (!take(std::span(content.data() + start, n))) {
+                break;
+            }
+        }
+        return true;
+    }
     bool write_file(std::string_view, const core::ByteBuffer&) override { return true; }
 
     core::ByteBuffer content;
@@ -50,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static World& world = *new World; // lives for the whole run
     world.files.content.assign(data, data + size);
     const core::TextArray items = portfolio::read_page_items(world.files, "1");
+    // A page's items are split_at's, as far as a page reaches, with item 1 unkept.
+    core::TextArray whole =
+        core::split_at(core::bytes_to_text(world.files.content), "|", portfolio::page_item_count);
+    if (!whole.empty()) {
+        whole[0].clear();
+    }
+    FUZZ_CHECK(items == whole);
 
     portfolio::load_page(world.screen, world.files);
-    const auto& boxes = portfolio::page_field_boxes();
+    const auto& boxes = ui::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         const core::Text shown = ui::text_property(world.screen, {ui::main_window_id, boxes[k]},
                                                    ui::Property::edit_text);

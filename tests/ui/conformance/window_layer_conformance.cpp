@@ -34,14 +34,7 @@ protected:
     void SetUp() override {
         driver_ = GetParam().make();
 
-        main_.id = main_id;
-        main_.title = "Zorvane";
-        main_.left = 50;
-        main_.top = 50;
-        main_.width = 435;
-        main_.height = 417;
-        main_.centred_at_creation = true;
-        main_.esc_closes = true;
+        main_ = test_main_window(main_id);
         main_.on_created = note("created");
         main_.on_moved = [this] {
             log_.push_back("moved " +
@@ -238,7 +231,7 @@ TEST_P(WindowLayerConformance, PropertiesReadBackWhatWasWrittenByteForByte) {
 TEST_P(WindowLayerConformance, LabelsShowTheirTextAsPlainCharacters) {
     open_main();
     const ControlRef name{main_id, "name"};
-    for (const Text text : {Text("<b>A</b>&amp;"), Text("<i>\xb1\xa3</i>"), shares_gbk}) {
+    for (const Text& text : {Text("<b>A</b>&amp;"), Text("<i>\xb1\xa3</i>"), shares_gbk}) {
         SCOPED_TRACE(text);
         layer().assign_property(name, Property::label_text, text);
         EXPECT_EQ(driver().shown_text(name), text);
@@ -597,7 +590,6 @@ TEST_P(WindowLayerConformance, TicksThatFallDueDuringABusyHandlerComeOnce) {
 
 TEST_P(WindowLayerConformance, InputWaitingBehindABusyHandlerComesBeforeTheDueTicks) {
     bool slow = true;
-    add_timer(main_, "other", 50, note("tick other"));
     add_timer(main_, "slow", 100, [&] {
         if (!slow) {
             return;
@@ -609,6 +601,10 @@ TEST_P(WindowLayerConformance, InputWaitingBehindABusyHandlerComesBeforeTheDueTi
         driver().queue_click({main_id, "save"});
         log_.push_back("slow done");
     });
+    // As on the main window, many timers fall due together.
+    for (const char* other : {"other1", "other2", "other3", "other4", "other5", "other6"}) {
+        add_timer(main_, other, 100, note("tick other"));
+    }
     open_main();
 
     ASSERT_TRUE(idle_until([&] { return std::count(log_.begin(), log_.end(), "save clicked"); }));
@@ -792,8 +788,8 @@ TEST_P(WindowLayerConformance, EndProgramEndsAtOnceWithItsCodeAndDestroysNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, WindowLayerConformance, ::testing::Values(layer_under_test()),
-                         [](const ::testing::TestParamInfo<LayerUnderTest>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LayerUnderTest>& layer) {
+                             return std::string(layer.param.name);
                          });
 
 } // namespace

@@ -4,7 +4,7 @@
 // window_layer_conformance.cpp, against WindowLayer and LayerDriver alone.
 // Each layer's test program compiles that file and names its layer here:
 //
-//   LayerUnderTest layer_under_test() { return {"qt", &make_qt_driver}; }
+//   LayerUnderTest layer_under_test() { return layer_driven_by<QtDriver>("qt"); }
 //
 // The suite's timers tick every few hundred milliseconds at most, so a real
 // layer runs it in seconds; no test asserts how long anything took.
@@ -14,5 +14,25 @@
 namespace zorvane::ui {
 
 LayerUnderTest layer_under_test();
+
+// The main window of the window-layer tests: 435 x 417 with a fixed frame,
+// centred when created, closed by Esc.
+inline WindowDefinition test_main_window(const WindowId& id) {
+    WindowDefinition window;
+    window.id = id;
+    window.title = "Zorvane";
+    window.left = 50;
+    window.top = 50;
+    window.width = 435;
+    window.height = 417;
+    window.centred_at_creation = true;
+    window.esc_closes = true;
+    return window;
+}
+
+template <typename Driver>
+LayerUnderTest layer_driven_by(const char* name) {
+    return {name, []() -> std::unique_ptr<LayerDriver> { return std::make_unique<Driver>(); }};
+}
 
 } // namespace zorvane::ui

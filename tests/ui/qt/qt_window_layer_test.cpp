@@ -1,8 +1,12 @@
-// The real window layer on Qt's offscreen platform, driven through the real
-// widgets. Texts given to the layer are GBK bytes, written as escapes here
-// because this file's literals are UTF-8.
+// The real window layer on Qt's offscreen platform. It joins the window
+// layers' shared suite through the driver below, which works the real widgets
+// with synthetic input; the tests here are about what only the Qt layer has.
+// Texts given to the layer are GBK bytes, written as escapes here because
+// this file's literals are UTF-8.
 
 #include "core/fatal_stop.h"
+#include "tests/ui/conformance/window_layer_conformance.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/qt_window_layer.h"
 
 #include <QApplication>
@@ -10,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +26,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <chrono>
 #include <string>
@@ -37,6 +44,7 @@ namespace zorvane::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using qt::QtWindowLayer;
 
 QApplication& application() {
     static int argc = 1;
@@ -49,6 +57,362 @@ QApplication& application() {
     static auto* app = new QApplication(argc, argv);
     return *app;
 }
+
+template <typename Widget = QWidget>
+Widget* native(const QtWindowLayer& layer, const ControlRef& ref) {
+    return qobject_cast<Widget*>(static_cast<QObject*>(layer.native_handle(ref)));
+}
+
+// What a widget shows, as the characters drawn: markup is drawn as text
+// unless the widget shows plain text.
+Text drawn_text(const QString& text, Qt::TextFormat format) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text))) {
+        return qt::from_qt(text);
+    }
+    QTextDocument document;
+    document.setHtml(text);
+    return qt::from_qt(document.toPlainText());
+}
+
+Text without_mnemonic(QString caption) {
+    return qt::from_qt(caption.remove(QLatin1Char('&')));
+}
+
+// Works the Qt layer's real widgets: mouse and keys through QTest, the tray
+// through its activation signal, boxes and menus found while they are open.
+class QtDriver final : public LayerDriver {
+public:
+    QtDriver() {
+        application();
+        layer_ = std::make_unique<QtWindowLayer>();
+        // The suite's desktop has a notification area, as Windows always has.
+        layer_->override_tray_available(true);
+        clock_.start();
+        QObject::connect(&watch_, &QTimer::timeout, [this] { watch(); });
+        watch_.setInterval(5);
+    }
+    ~QtDriver() override {
+        watch_.stop();
+        layer_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    WindowLayer& layer() override { return *layer_; }
+
+    void idle(std::int64_t ms) override {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    void settle() override {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    void block(std::int64_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    std::int64_t now() override { return clock_.elapsed(); }
+
+    bool type(const ControlRef& box, std::string_view text) override {
+        QLineEdit* edit = focus_edit(box);
+        if (!edit) {
+            return false;
+        }
+        for (const QChar character : qt::to_qt(text)) {
+            if (character.unicode() < 0x80) {
+                QTest::keyClick(edit, character.toLatin1());
+                continue;
+            }
+            // A character no key of the test's keyboard has: as an input
+            // method commits it, one key event carrying the text.
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(edit, &release);
+        }
+        return true;
+    }
+    bool paste(const ControlRef& box, std::string_view text) override {
+        QLineEdit* edit = focus_edit(box);
+        if (edit) {
+            QGuiApplication::clipboard()->setText(qt::to_qt(text));
+            edit->paste();
+        }
+        return edit != nullptr;
+    }
+    bool erase(const ControlRef& box, int count) override {
+        QLineEdit* edit = focus_edit(box);
+        for (int i = 0; edit && i < count; ++i) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        return edit != nullptr;
+    }
+    void leave(const ControlRef& box) override {
+        if (QWidget* widget = native(*layer_, box)) {
+            widget->clearFocus();
+        }
+    }
+    bool click(const ControlRef& control) override {
+        auto* button = native<QAbstractButton>(*layer_, control);
+        if (!button || !button->isVisible() || !activate(control.window)) {
+            return false;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    void queue_click(const ControlRef& control) override {
+        auto* button = native<QAbstractButton>(*layer_, control);
+        ASSERT_NE(button, nullptr);
+        const QPointF centre = QRectF(button->rect()).center();
+        const QPointF global = button->mapToGlobal(centre);
+        QCoreApplication::postEvent(button,
+                                    new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                    Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                            global, Qt::LeftButton, {}, {}));
+    }
+    bool double_click(const ControlRef& target) override {
+        QWidget* widget = native(*layer_, target);
+        if (!widget || !widget->isVisible()) {
+            return false;
+        }
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, point_of(target, widget));
+        return true;
+    }
+    bool right_button(const ControlRef& target) override {
+        QWidget* widget = native(*layer_, target);
+        if (!widget || !widget->isVisible()) {
+            return false;
+        }
+        QTest::mousePress(widget, Qt::RightButton, {}, point_of(target, widget));
+        QTest::mouseRelease(widget, Qt::RightButton, {}, point_of(target, widget));
+        return true;
+    }
+    bool press_escape(const WindowId& window) override {
+        if (!activate(window)) {
+            return false;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : native(*layer_, {window, {}}), Qt::Key_Escape);
+        return true;
+    }
+    void tray(const WindowId& window, TrayAction action) override {
+        auto* icon = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(window));
+        ASSERT_NE(icon, nullptr);
+        // Separate actions of the user, not one quick double-click.
+        const qint64 apart = QApplication::doubleClickInterval() + 50;
+        if (last_tray_.isValid() && last_tray_.elapsed() < apart) {
+            QTest::qWait(static_cast<int>(apart - last_tray_.elapsed()));
+        }
+        switch (action) {
+        case TrayAction::click:
+            emit icon->activated(QSystemTrayIcon::Trigger);
+            break;
+        case TrayAction::double_click:
+            emit icon->activated(QSystemTrayIcon::Trigger);
+            emit icon->activated(QSystemTrayIcon::DoubleClick);
+            emit icon->activated(QSystemTrayIcon::Trigger);
+            break;
+        case TrayAction::right_click:
+            emit icon->activated(QSystemTrayIcon::Context);
+            break;
+        }
+        last_tray_.start();
+    }
+
+    void answer_next_message(BoxResponse response, std::int64_t open_ms) override {
+        box_response_ = std::move(response);
+        box_open_ms_ = open_ms;
+        box_seen_.invalidate();
+        watch_.start();
+    }
+    std::optional<ShownMessage> last_message() override { return last_message_; }
+    void choose_next_menu(std::optional<Text> caption, std::int64_t open_ms) override {
+        menu_choice_ = std::move(caption);
+        menu_pending_ = true;
+        menu_open_ms_ = open_ms;
+        menu_seen_.invalidate();
+        watch_.start();
+    }
+    std::optional<ShownMenu> last_menu() override { return last_menu_; }
+    void set_cursor(int x, int y) override { QCursor::setPos(x, y); }
+
+    std::optional<DriverRect> window_rect(const WindowId& window) override {
+        QWidget* widget = native(*layer_, {window, {}});
+        if (!widget) {
+            return std::nullopt;
+        }
+        const QRect outer = widget->frameGeometry();
+        return DriverRect{outer.x(), outer.y(), outer.width(), outer.height()};
+    }
+    int screen_height() override { return QGuiApplication::primaryScreen()->geometry().height(); }
+    std::optional<Text> shown_text(const ControlRef& label) override {
+        auto* shown = native<QLabel>(*layer_, label);
+        if (!shown) {
+            return std::nullopt;
+        }
+        return drawn_text(shown->text(), shown->textFormat());
+    }
+    std::optional<Text> tray_tip(const WindowId& window) override {
+        auto* icon = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(window));
+        if (!icon) {
+            return std::nullopt;
+        }
+        return qt::from_qt(icon->toolTip());
+    }
+    void exit_if_ended() override {}
+
+    QtWindowLayer& qt_layer() { return *layer_; }
+
+private:
+    bool activate(const WindowId& window) {
+        QWidget* widget = native(*layer_, {window, {}});
+        if (!widget || !widget->isVisible()) {
+            return false;
+        }
+        if (!widget->isActiveWindow()) {
+            widget->activateWindow();
+            QApplication::setActiveWindow(widget);
+            return QTest::qWaitForWindowActive(widget, 2000);
+        }
+        return true;
+    }
+
+    QLineEdit* focus_edit(const ControlRef& box) {
+        auto* edit = native<QLineEdit>(*layer_, box);
+        if (!edit || !edit->isVisible() || !activate(box.window)) {
+            return nullptr;
+        }
+        edit->setFocus();
+        edit->end(false);
+        return edit;
+    }
+
+    // The window's body: a point near its bottom-right corner, where no
+    // control lies; a control: its middle.
+    static QPoint point_of(const ControlRef& target, const QWidget* widget) {
+        if (target.control.empty()) {
+            return {widget->width() - 10, widget->height() - 10};
+        }
+        return widget->rect().center();
+    }
+
+    // Notes when a box or menu was first seen open; true once it has been
+    // open for open_ms.
+    static bool open_for(QElapsedTimer& seen, std::int64_t open_ms) {
+        if (!seen.isValid()) {
+            seen.start();
+        }
+        return seen.elapsed() >= open_ms;
+    }
+
+    void watch() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box_response_ && box && open_for(box_seen_, box_open_ms_)) {
+            answer(*box);
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu_pending_ && menu && open_for(menu_seen_, menu_open_ms_)) {
+            choose(*menu);
+        }
+        if (!box_response_ && !menu_pending_) {
+            watch_.stop();
+        }
+    }
+
+    void answer(QMessageBox& box) {
+        const BoxResponse response = *std::exchange(box_response_, std::nullopt);
+        ShownMessage shown{
+            qt::from_qt(box.windowTitle()), drawn_text(box.text(), box.textFormat()), {}};
+        for (QAbstractButton* button : box.buttons()) {
+            shown.buttons.push_back(without_mnemonic(button->text()));
+        }
+        last_message_ = shown;
+        if (response.button) {
+            for (QAbstractButton* button : box.buttons()) {
+                if (without_mnemonic(button->text()) == caption_of(*response.button)) {
+                    button->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "the box has no button for answer "
+                          << static_cast<int>(*response.button);
+            box.done(0);
+            return;
+        }
+        for (const auto& [key, letter] : response.keys) {
+            const Qt::Key pressed = key == BoxKey::enter    ? Qt::Key_Return
+                                    : key == BoxKey::escape ? Qt::Key_Escape
+                                                            : Qt::Key(Qt::Key_A + (letter - 'A'));
+            QTest::keyClick(&box, pressed);
+            const auto buttons = box.buttons();
+            const bool closing =
+                !box.isVisible() || std::any_of(buttons.begin(), buttons.end(),
+                                                [](QAbstractButton* b) { return b->isDown(); });
+            if (closing) {
+                return;
+            }
+        }
+    }
+
+    static Text caption_of(MessageAnswer answer) {
+        for (MessageFlags group = message_ok; group <= message_retry_cancel; ++group) {
+            for (const MessageButton& button : message_buttons(group)) {
+                if (button.answer == answer) {
+                    return Text(button.caption);
+                }
+            }
+        }
+        return {};
+    }
+
+    void choose(QMenu& menu) {
+        menu_pending_ = false;
+        ShownMenu shown;
+        const QRect place = menu.geometry();
+        shown.left = place.left();
+        shown.top = place.top();
+        shown.right = place.right() + 1;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+            shown.items.push_back(qt::from_qt(action->text()));
+            if (menu_choice_ && qt::from_qt(action->text()) == *menu_choice_) {
+                chosen = action;
+            }
+        }
+        last_menu_ = shown;
+        if (chosen) {
+            menu.setActiveAction(chosen);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(&menu, Qt::Key_Escape);
+        }
+    }
+
+    std::unique_ptr<QtWindowLayer> layer_;
+    QElapsedTimer clock_;
+    QElapsedTimer last_tray_;
+    QTimer watch_;
+    std::optional<BoxResponse> box_response_;
+    std::int64_t box_open_ms_ = 0;
+    QElapsedTimer box_seen_;
+    std::optional<ShownMessage> last_message_;
+    std::optional<Text> menu_choice_;
+    bool menu_pending_ = false;
+    std::int64_t menu_open_ms_ = 0;
+    QElapsedTimer menu_seen_;
+    std::optional<ShownMenu> last_menu_;
+};
+
+} // namespace
+
+LayerUnderTest layer_under_test() {
+    return layer_driven_by<QtDriver>("qt");
+}
+
+namespace {
 
 const WindowId test_window = "test";
 
@@ -150,75 +514,31 @@ protected:
     std::vector<std::string> events_;
 };
 
-TEST_F(QtLayerTest, CreatesCentredWithOuterSizeThenMovesThenShows) {
-    bool shown_in_created = true;
-    definition_.on_created = [this, &shown_in_created] {
-        events_.push_back("created");
-        shown_in_created = widget()->isVisible();
-    };
+TEST_F(QtLayerTest, AFixedFrameWithAMinimiseBoxIsNeitherResizableNorMaximisable) {
     open();
-    EXPECT_EQ(events_, (std::vector<std::string>{"created", "moved"}));
-    EXPECT_FALSE(shown_in_created);
     QWidget* window = widget();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->frameGeometry().size(), QSize(435, 417));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window->pos(), QPoint((screen.width() - 435) / 2, (screen.height() - 417) / 2));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvane"));
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
-    EXPECT_EQ(layer_->primary_screen_width(), screen.width());
-
-    // Opening it again only activates it.
-    events_.clear();
-    EXPECT_TRUE(layer_->open_window(test_window));
-    EXPECT_TRUE(events_.empty());
-    EXPECT_FALSE(layer_->open_window("undefined"));
 }
 
-TEST_F(QtLayerTest, PropertiesGoThroughTheControls) {
+TEST_F(QtLayerTest, ColoursAndTextsReachTheWidgets) {
     open();
     const ControlRef name{test_window, "name"};
-    EXPECT_EQ(text_property(*layer_, name, Property::label_text), "\xb9\xc9\xc6\xb1");
     EXPECT_EQ(widget<QLabel>("name")->text(), QStringLiteral("股票"));
-
     layer_->assign_property(name, Property::label_colour, std::int64_t{green});
-    EXPECT_EQ(number_property(*layer_, name, Property::label_colour), green);
     EXPECT_EQ(widget("name")->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
     layer_->assign_property(name, Property::label_colour, std::int64_t{0x00FF8000});
     EXPECT_EQ(widget("name")->palette().color(QPalette::WindowText), QColor(0, 0x80, 0xFF))
         << "0x00BBGGRR, red in the low byte";
 
-    const ControlRef any{test_window, "any"};
-    layer_->assign_property(any, Property::edit_text, Text("\xc6\xb1 12"));
+    layer_->assign_property({test_window, "any"}, Property::edit_text, Text("\xc6\xb1 12"));
     EXPECT_EQ(widget<QLineEdit>("any")->text(), QStringLiteral("票 12"));
-    widget<QLineEdit>("any")->setText(QStringLiteral("股"));
-    EXPECT_EQ(text_property(*layer_, any, Property::edit_text), "\xb9\xc9");
     EXPECT_EQ(widget("any")->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(widget("any")->palette().color(QPalette::Base), QColor(Qt::white));
-
-    const ControlRef box{test_window, "box"};
-    EXPECT_EQ(number_property(*layer_, box, Property::box_ticked), 0);
-    layer_->assign_property(box, Property::box_ticked, std::int64_t{1});
-    EXPECT_TRUE(widget<QCheckBox>("box")->isChecked());
-    widget<QCheckBox>("box")->click();
-    EXPECT_EQ(number_property(*layer_, box, Property::box_ticked), 0)
-        << "the click handler sees the new state";
-    EXPECT_EQ(events_.back(), "box clicked");
-
-    // The window's caption is its title.
-    EXPECT_EQ(text_property(*layer_, {test_window, ""}, Property::label_text), "Zorvane");
     layer_->assign_property({test_window, ""}, Property::label_text, Text("\xb9\xc9"));
     EXPECT_EQ(widget()->windowTitle(), QStringLiteral("股"));
-}
-
-TEST_F(QtLayerTest, LabelsShowMarkupAsTheCharactersItIs) {
-    open();
-    const ControlRef name{test_window, "name"};
-    layer_->assign_property(name, Property::label_text, Text("<b>A</b>&amp;"));
-    EXPECT_EQ(widget<QLabel>("name")->textFormat(), Qt::PlainText);
-    EXPECT_EQ(widget<QLabel>("name")->text(), QStringLiteral("<b>A</b>&amp;"));
 }
 
 TEST_F(QtLayerTest, UndecodableBytesShowAsReplacementAndReadBackUnchanged) {
@@ -246,30 +566,9 @@ TEST_F(QtLayerTest, UndecodableBytesShowAsReplacementAndReadBackUnchanged) {
     }
 }
 
-TEST_F(QtLayerTest, TypedCharactersFollowTheBoxRules) {
+TEST_F(QtLayerTest, PastingInsideTheCodeBoxIsCutToTheRoomLeft) {
     open();
-    const struct {
-        const char* box;
-        const char* typed;
-        const char* kept;
-    } rows[] = {
-        {"code", "00a0-01x23", "000-01"}, // digits and "-", at most six
-        {"shares", "1a2-.3", "12-3"},
-        {"cost", "1.5x-", "1.5-"},
-        {"any", "a|b 1", "a|b 1"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.box);
-        auto* edit = widget<QLineEdit>(row.box);
-        QTest::keyClicks(edit, row.typed);
-        EXPECT_EQ(edit->text().toStdString(), row.kept);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        EXPECT_EQ(edit->text().size(), static_cast<qsizetype>(std::string(row.kept).size()) - 1)
-            << "editing keys always work";
-    }
-    // Pasted text is not filtered, only cut to the room the limit leaves.
     auto* code = widget<QLineEdit>("code");
-    code->clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("1|a"));
     code->paste();
     EXPECT_EQ(code->text(), QStringLiteral("1|a"));
@@ -279,117 +578,6 @@ TEST_F(QtLayerTest, TypedCharactersFollowTheBoxRules) {
     EXPECT_EQ(code->text(), QStringLiteral("1xyz|a"));
     code->paste();
     EXPECT_EQ(code->text(), QStringLiteral("1xyz|a")) << "no room left";
-    // Texts the program sets are not cut.
-    layer_->assign_property({test_window, "code"}, Property::edit_text, Text("12345678"));
-    EXPECT_EQ(code->text(), QStringLiteral("12345678"));
-}
-
-TEST_F(QtLayerTest, NormalFormsApplyWhenTheFocusLeaves) {
-    open();
-    QWidget* window = widget();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const struct {
-        const char* box;
-        const char* typed;
-        const char* left;
-    } rows[] = {
-        {"shares", "007", "7"}, {"shares", "0", ""},          {"cost", "12.3456789", "12.3457"},
-        {"cost", "0", ""},      {"code", "000001", "000001"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.box) + " " + row.typed);
-        auto* edit = widget<QLineEdit>(row.box);
-        edit->clear();
-        edit->setFocus();
-        QTest::keyClicks(edit, row.typed);
-        EXPECT_EQ(edit->text().toStdString(), row.typed) << "not while typing";
-        widget("any")->setFocus();
-        EXPECT_EQ(edit->text().toStdString(), row.left);
-    }
-    // Texts the program sets stay as set.
-    layer_->assign_property({test_window, "shares"}, Property::edit_text, Text("007"));
-    EXPECT_EQ(text_property(*layer_, {test_window, "shares"}, Property::edit_text), "007");
-}
-
-TEST_F(QtLayerTest, DiscardHappensAfterTheHandlerReturns) {
-    bool exists_in_handler = false;
-    ControlDefinition close = control(ControlKind::button, "close");
-    close.on_clicked = [this, &exists_in_handler] {
-        layer_->discard_window(test_window);
-        exists_in_handler = layer_->window_exists(test_window);
-    };
-    definition_.controls.push_back(close);
-    add_timer("clock", 1, [] {});
-    open();
-    layer_->assign_property({test_window, "any"}, Property::edit_text, Text("changed"));
-    QPointer<QTimer> timer(widget<QTimer>("clock"));
-    events_.clear();
-
-    widget<QPushButton>("close")->click();
-    EXPECT_TRUE(exists_in_handler);
-    EXPECT_TRUE(layer_->window_exists(test_window));
-    handle_queue();
-    EXPECT_FALSE(layer_->window_exists(test_window));
-    EXPECT_EQ(events_, (std::vector<std::string>{"destroyed"}));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(timer.isNull()) << "timers stop with the window";
-
-    // Reopened, it starts from its definition again.
-    events_.clear();
-    ASSERT_TRUE(layer_->open_window(test_window));
-    EXPECT_EQ(events_, (std::vector<std::string>{"created", "moved"}));
-    EXPECT_EQ(text_property(*layer_, {test_window, "any"}, Property::edit_text), "");
-}
-
-TEST_F(QtLayerTest, OpeningAWindowWhoseDiscardIsPendingCreatesItAnew) {
-    open();
-    events_.clear();
-    layer_->discard_window(test_window);
-    ASSERT_TRUE(layer_->open_window(test_window));
-    EXPECT_EQ(events_, (std::vector<std::string>{"destroyed", "created", "moved"}));
-    handle_queue();
-    EXPECT_TRUE(layer_->window_exists(test_window))
-        << "the old discard does not hit the new window";
-}
-
-TEST_F(QtLayerTest, EscClosesLikeTheCloseButton) {
-    open();
-    QApplication::setActiveWindow(widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(widget()));
-    events_.clear();
-    QTest::keyClick(widget("any"), Qt::Key_Escape);
-    handle_queue();
-    EXPECT_EQ(events_, (std::vector<std::string>{"destroyed"}));
-    EXPECT_FALSE(layer_->window_exists(test_window));
-}
-
-TEST_F(QtLayerTest, WindowStateMinimisesRestoresAndCentres) {
-    open();
-    const ControlRef window{test_window, ""};
-    QWidget* widget_ = widget();
-    widget_->move(10, 20);
-    handle_queue();
-    events_.clear();
-
-    layer_->assign_property(window, Property::window_state, std::int64_t{2});
-    EXPECT_EQ(number_property(*layer_, window, Property::window_state), 2);
-    handle_queue();
-    EXPECT_EQ(events_, (std::vector<std::string>{"moved"})) << "minimising moves the window";
-
-    layer_->assign_property(window, Property::window_state, std::int64_t{7}); // clamped to 3
-    EXPECT_EQ(number_property(*layer_, window, Property::window_state), 3);
-    layer_->assign_property(window, Property::window_state, std::int64_t{1});
-    EXPECT_EQ(number_property(*layer_, window, Property::window_state), 0);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(widget_->pos(), QPoint((screen.width() - 435) / 2, (screen.height() - 417) / 2));
-
-    // A hidden window only keeps the value.
-    layer_->assign_property(window, Property::window_shown, std::int64_t{0});
-    EXPECT_EQ(number_property(*layer_, window, Property::window_shown), 0);
-    layer_->assign_property(window, Property::window_state, std::int64_t{2});
-    EXPECT_EQ(number_property(*layer_, window, Property::window_state), 0);
-    EXPECT_FALSE(widget_->isVisible());
 }
 
 TEST_F(QtLayerTest, AMinimisedWindowHidesOnlyWhereATrayCanBringItBack) {
@@ -410,25 +598,6 @@ TEST_F(QtLayerTest, AMinimisedWindowHidesOnlyWhereATrayCanBringItBack) {
     ASSERT_TRUE(layer_->open_window(test_window));
     EXPECT_EQ(number_property(*layer_, window, Property::window_shown), 1);
     EXPECT_EQ(number_property(*layer_, window, Property::window_state), 0);
-}
-
-TEST_F(QtLayerTest, PlaceWindowMovesTheOuterRectangle) {
-    open();
-    handle_queue();
-    events_.clear();
-    layer_->place_window(test_window, 30, 40, std::nullopt, std::nullopt);
-    EXPECT_EQ(widget()->pos(), QPoint(30, 40));
-    EXPECT_EQ(widget()->frameGeometry().size(), QSize(435, 417));
-    handle_queue();
-    EXPECT_EQ(events_, (std::vector<std::string>{"moved"}));
-
-    events_.clear();
-    layer_->place_window(test_window, 30, 40, 435, 417);
-    handle_queue();
-    EXPECT_TRUE(events_.empty()) << "nothing happens when nothing would change";
-
-    layer_->place_window(test_window, 30, 40, 200, std::nullopt);
-    EXPECT_EQ(widget()->frameGeometry().size(), QSize(200, 417));
 }
 
 TEST_F(QtLayerTest, EventsArrivingInsideAHandlerWaitAndTicksMerge) {
@@ -461,105 +630,6 @@ TEST_F(QtLayerTest, EventsArrivingInsideAHandlerWaitAndTicksMerge) {
     EXPECT_EQ(fast_calls, 1) << "the ticks missed meanwhile arrive once";
 }
 
-TEST_F(QtLayerTest, ATimerBlockedByItsHandlerTicksOnceAfterwards) {
-    int calls = 0;
-    add_timer("clock", 300, [&] {
-        if (++calls == 1) {
-            std::this_thread::sleep_for(1500ms); // a slow quote request
-        }
-    });
-    open();
-    ASSERT_TRUE(spin_until([&] { return calls >= 1; }));
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::processEvents();
-    }
-    EXPECT_LE(calls, 2) << "never several ticks in a row to catch up";
-}
-
-TEST_F(QtLayerTest, MessageBoxAnswersWhileTimersRunBehindIt) {
-    const struct {
-        const char* name;
-        int flags;
-        int pressed;
-        MessageAnswer answer;
-    } rows[] = {
-        {"ok", message_ok, 0, MessageAnswer::ok},
-        {"yes", message_yes_no, 0, MessageAnswer::yes},
-        {"no", message_yes_no, 1, MessageAnswer::no},
-    };
-    int press = 0;
-    int ticks = 0;
-    QString caption;
-    QString text;
-    add_timer("clock", 5, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || ++ticks < 3) {
-            return;
-        }
-        caption = box->windowTitle();
-        text = box->text();
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        box->buttons().at(press)->click();
-    });
-    open();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        ticks = 0;
-        press = row.pressed;
-        EXPECT_EQ(layer_->show_message("<i>\xb1\xa3", row.flags, "\xb4\xed\xce\xf3"), row.answer);
-        EXPECT_EQ(ticks, 3) << "the timer ran behind the box";
-        EXPECT_EQ(caption, QStringLiteral("错误"));
-        EXPECT_EQ(text, QStringLiteral("<i>保"));
-    }
-}
-
-TEST_F(QtLayerTest, MenuItemIsSelectedAfterTheMenuHasClosed) {
-    open();
-    const QPoint cursor(500, 400);
-    QCursor::setPos(cursor);
-    const struct {
-        const char* name;
-        MenuMode mode;
-        int item;
-        const char* selected;
-    } rows[] = {
-        {"window mode", MenuMode::window, 1, "quit selected"},
-        {"tray mode", MenuMode::tray, 0, "open selected"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        QStringList shown;
-        QRect place;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            place = menu->geometry();
-            for (QAction* action : menu->actions()) {
-                shown << action->text();
-            }
-            menu->setActiveAction(menu->actions().at(row.item));
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        events_.clear();
-        layer_->show_context_menu(test_window, "tray", row.mode);
-        EXPECT_EQ(shown, (QStringList{"open", "quit"}));
-        if (row.mode == MenuMode::window) {
-            EXPECT_EQ(place.topLeft(), cursor + QPoint(3, 3));
-        } else {
-            EXPECT_EQ(place.right() + 1, cursor.x() - 5) << "to the left of the pointer";
-            EXPECT_EQ(place.top(), cursor.y() - 5);
-        }
-        EXPECT_TRUE(events_.empty()) << "not inside the menu";
-        handle_queue();
-        EXPECT_EQ(events_, (std::vector<std::string>{row.selected}));
-    }
-
-    events_.clear();
-    layer_->show_context_menu(test_window, "no such menu", MenuMode::tray);
-    handle_queue();
-    EXPECT_TRUE(events_.empty());
-}
-
 core::ByteBuffer icon_file() {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -570,7 +640,8 @@ core::ByteBuffer icon_file() {
     return core::ByteBuffer(bytes.begin(), bytes.end());
 }
 
-TEST_F(QtLayerTest, OneTrayIconPerWindowWithItsCodesAndShortTip) {
+TEST_F(QtLayerTest, TheTrayIconIsReplacedInPlaceAndGoesWithItsWindowAndItsTimers) {
+    add_timer("clock", 1000, [] {});
     open();
     const core::ByteBuffer icon = icon_file();
     ASSERT_FALSE(icon.empty());
@@ -578,40 +649,33 @@ TEST_F(QtLayerTest, OneTrayIconPerWindowWithItsCodesAndShortTip) {
     auto* tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
     ASSERT_NE(tray, nullptr);
     EXPECT_FALSE(tray->icon().isNull());
-    EXPECT_EQ(tray->toolTip(), QStringLiteral("Zorvane"));
-
-    const Text long_tip(70, 'x');
-    layer_->update_tray_icon(test_window, icon, long_tip);
+    layer_->update_tray_icon(test_window, icon, Text(70, 'x'));
     EXPECT_EQ(layer_->native_tray_icon(test_window), tray) << "replaced in place";
-    EXPECT_EQ(tray->toolTip(), QString(62, 'x'));
 
-    events_.clear();
-    for (const auto reason :
-         {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Trigger,
-          QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
-        emit tray->activated(reason);
-    }
+    QPointer<QSystemTrayIcon> icon_left(tray);
+    QPointer<QTimer> timer_left(widget<QTimer>("clock"));
+    layer_->discard_window(test_window);
     handle_queue();
-    EXPECT_EQ(events_, (std::vector<std::string>{"tray 1", "tray 2", "tray 1", "tray 3"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(icon_left.isNull());
+    EXPECT_TRUE(timer_left.isNull());
+}
+
+TEST_F(QtLayerTest, TrayActivationsArriveAsTheirCodes) {
+    open();
+    layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
+    auto* tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
+    ASSERT_NE(tray, nullptr);
+    events_.clear();
+    emit tray->activated(QSystemTrayIcon::MiddleClick);
+    handle_queue();
+    EXPECT_TRUE(events_.empty()) << "other mouse actions give no event";
 
     // A tray that reports a double-click as two quick activations.
-    events_.clear();
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     emit tray->activated(QSystemTrayIcon::Trigger);
     emit tray->activated(QSystemTrayIcon::Trigger);
     handle_queue();
     EXPECT_EQ(events_, (std::vector<std::string>{"tray 1", "tray 2", "tray 1"}));
-
-    layer_->update_tray_icon(test_window, {}, {});
-    EXPECT_EQ(layer_->native_tray_icon(test_window), nullptr);
-
-    // It goes with its window.
-    layer_->update_tray_icon(test_window, icon, "Zorvane");
-    QPointer<QSystemTrayIcon> again(
-        static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window)));
-    layer_->discard_window(test_window);
-    handle_queue();
-    EXPECT_TRUE(again.isNull());
 }
 
 TEST_F(QtLayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggable) {
@@ -686,19 +750,6 @@ TEST_F(QtLayerTest, RunEndsWithZeroWhenTheLastWindowIsGone) {
 }
 
 using QtLayerDeathTest = QtLayerTest;
-
-TEST_F(QtLayerDeathTest, EndProgramEndsAtOnceWithItsCode) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    open();
-    EXPECT_EXIT(
-        {
-            // Were the window destroyed first, its handler would end differently.
-            layer_->discard_window(test_window);
-            definition_.on_will_be_destroyed = [] { std::_Exit(9); };
-            layer_->end_program(3);
-        },
-        ::testing::ExitedWithCode(3), "");
-}
 
 TEST_F(QtLayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -123,14 +123,10 @@ private:
     SimulatedWindowLayer screen_;
 };
 
-std::unique_ptr<LayerDriver> make_simulated_driver() {
-    return std::make_unique<SimulatedDriver>();
-}
-
 } // namespace
 
 LayerUnderTest layer_under_test() {
-    return {"simulated", &make_simulated_driver};
+    return layer_driven_by<SimulatedDriver>("simulated");
 }
 
 namespace {
@@ -146,15 +142,7 @@ const WindowId float_id = "float";
 class SimulatedLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        main = WindowDefinition{};
-        main.id = main_id;
-        main.title = "Zorvane";
-        main.left = 50;
-        main.top = 50;
-        main.width = 435;
-        main.height = 417;
-        main.centred_at_creation = true;
-        main.esc_closes = true;
+        main = test_main_window(main_id);
         main.on_created = note("created");
         main.on_moved = [this] {
             log.push_back("moved " + std::to_string(state(main_id)) + " " +
