@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 #include <windows.h>
 
 namespace zorvane::ui {
@@ -532,6 +533,35 @@ TEST_F(Win32LayerTest, OneTrayEntryPerWindowWithItsCodesAndAShortTip) {
 
     layer_->update_tray_icon(test_window, {}, "gone");
     EXPECT_FALSE(layer_->has_tray_icon(test_window));
+}
+
+// Whether the shell holds the window's tray entry, asked of the shell itself.
+bool shell_has_entry(HWND window) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = window;
+    data.uID = 100;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST_F(Win32LayerTest, TheTrayEntryComesBackWhenTheShellRestarts) {
+    open();
+    layer_->update_tray_icon(test_window, assets::program_icon(), "Zorvane");
+    ASSERT_TRUE(pump_until([&] { return shell_has_entry(hwnd()); }));
+    // The shell forgets every entry when it restarts, then says so.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = hwnd();
+    data.uID = 100;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(shell_has_entry(hwnd()));
+    SendMessageW(hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(pump_until([&] { return shell_has_entry(hwnd()); }));
+    // An entry removed by the program stays removed.
+    layer_->update_tray_icon(test_window, {}, {});
+    SendMessageW(hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    layer_->process_pending();
+    EXPECT_FALSE(shell_has_entry(hwnd()));
 }
 
 TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
