@@ -4,8 +4,9 @@
 // makes: open a client with an agent and access mode, connect to a host and
 // port, open a request, send it, read the body in pieces, query the raw head,
 // close. Every call is synchronous. A null handle (0) means failure.
-// Implementations: CurlInternetClient (libcurl) now, WinInet later; tests use
-// a recording fake. No curl or Windows type may enter here.
+// Implementations: CurlInternetClient (libcurl) on Linux, WinInetInternetClient
+// on Windows, made by make_platform_client(); tests use a recording fake. No
+// curl or Windows type may enter here.
 
 #include <cstddef>
 #include <cstdint>
