@@ -227,7 +227,8 @@ public:
         // user has not changed the box: the control itself cannot hold every
         // byte sequence.
         Text assigned;
-        HFONT font = nullptr; // owned by the layer's font cache
+        ULONGLONG last_tick = 0; // when the timer last ticked
+        HFONT font = nullptr;    // owned by the layer's font cache
         HBITMAP picture = nullptr;
     };
 
@@ -739,6 +740,7 @@ public:
                 if (definition.interval_ms > 0 && definition.on_periodic) {
                     open.timer = SetTimer(window.hwnd, static_cast<UINT_PTR>(id),
                                           static_cast<UINT>(definition.interval_ms), nullptr) != 0;
+                    open.last_tick = GetTickCount64();
                 }
                 break;
             case ControlKind::menu:
@@ -996,6 +998,15 @@ public:
             }
             if (OpenControl* open = control_by_id(window, static_cast<int>(wparam));
                 open && open->timer) {
+                // A timer keeps its phase: after a tick that came late because
+                // a handler held the thread, the next would fall due moments
+                // later, two ticks in a row. A late tick starts the period anew.
+                const ULONGLONG now = GetTickCount64();
+                const auto interval = static_cast<ULONGLONG>(open->definition->interval_ms);
+                if (now - open->last_tick > interval + interval / 2) {
+                    SetTimer(hwnd, wparam, static_cast<UINT>(interval), nullptr);
+                }
+                open->last_tick = now;
                 fire_control(id, serial, open->definition->name, &ControlDefinition::on_periodic,
                              open);
             }
