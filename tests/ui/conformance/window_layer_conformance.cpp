@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -28,6 +30,8 @@ const Text yes_gbk = "\xca\xc7(Y)";         // "是(Y)"
 const Text no_gbk = "\xb7\xf1(N)";          // "否(N)"
 const Text ok_gbk = "\xc8\xb7\xb6\xa8";     // "确定"
 const Text cancel_gbk = "\xc8\xa1\xcf\xfb"; // "取消"
+
+struct WindowStateRow;
 
 class WindowLayerConformance : public ::testing::TestWithParam<LayerUnderTest> {
 protected:
@@ -77,16 +81,7 @@ protected:
             entry.on_selected = note(std::string(item) + " selected");
         }
 
-        floating_.id = float_id;
-        floating_.left = 0;
-        floating_.top = 50;
-        floating_.width = 100;
-        floating_.height = 100;
-        floating_.border = Border::none;
-        floating_.system_menu = false;
-        floating_.minimise_box = false;
-        floating_.always_on_top = true;
-        floating_.in_taskbar = false;
+        floating_ = test_floating_window(float_id);
         floating_.on_will_be_destroyed = note("float will be destroyed");
     }
 
@@ -109,14 +104,9 @@ protected:
 
     static ControlDefinition control(ControlKind kind, const Text& name, int left, int top,
                                      core::InputRule rule = core::InputRule::any) {
-        ControlDefinition made;
-        made.kind = kind;
-        made.name = name;
+        ControlDefinition made = test_control(kind, name, rule);
         made.left = left;
         made.top = top;
-        made.width = 60;
-        made.height = 24;
-        made.input_rule = rule;
         return made;
     }
 
@@ -161,6 +151,7 @@ protected:
         layer().assign_property({main_id, {}}, Property::window_state, value);
     }
     std::int64_t state() { return number({main_id, {}}, Property::window_state); }
+    void check_window_states(std::span<const WindowStateRow> rows);
 
     // Where a window of the given outer size lies when centred on the primary screen.
     DriverRect centred(int width, int height) {
@@ -253,24 +244,11 @@ struct WindowStateRow {
     bool moves;
 };
 
-TEST_P(WindowLayerConformance, WritingWindowStateActsOnlyWhileTheWindowIsShown) {
-    const WindowStateRow rows[] = {
-        {"restore and centre a minimised window", true, false, 1, 0, 1, Place::centred, true},
-        {"centre a normal window", false, false, 1, 0, 1, Place::centred, true},
-        {"restore on a hidden window changes nothing", false, true, 1, 0, 0, Place::placed, false},
-        {"restore on a hidden minimised window changes nothing", true, true, 1, 2, 0, Place::any,
-         false},
-        {"normal restores without centring", true, false, 0, 0, 1, Place::placed, true},
-        {"minimise moves the window away", false, false, 2, 2, 1, Place::any, true},
-        {"maximise", false, false, 3, 3, 1, Place::whole_screen, true},
-        {"above 3 is clamped to 3", false, false, 7, 3, 1, Place::whole_screen, true},
-        {"below 0 is clamped to 0", true, false, -4, 0, 1, Place::placed, true},
-        {"minimise on a hidden window changes nothing", false, true, 2, 0, 0, Place::placed, false},
-    };
+// Runs each row on a new main window placed away from the centre.
+void WindowLayerConformance::check_window_states(std::span<const WindowStateRow> rows) {
     open_main();
     for (const WindowStateRow& row : rows) {
         SCOPED_TRACE(row.name);
-        // Each row starts from a new window placed away from the centre.
         layer().discard_window(main_id);
         driver().settle();
         ASSERT_TRUE(layer().open_window(main_id));
@@ -311,6 +289,34 @@ TEST_P(WindowLayerConformance, WritingWindowStateActsOnlyWhileTheWindowIsShown) 
             EXPECT_THAT(log_, IsEmpty());
         }
     }
+}
+
+TEST_P(WindowLayerConformance, WritingWindowStateActsOnlyWhileTheWindowIsShown) {
+    const WindowStateRow rows[] = {
+        {"restore and centre a minimised window", true, false, 1, 0, 1, Place::centred, true},
+        {"centre a normal window", false, false, 1, 0, 1, Place::centred, true},
+        {"restore on a hidden window changes nothing", false, true, 1, 0, 0, Place::placed, false},
+        {"restore on a hidden minimised window changes nothing", true, true, 1, 2, 0, Place::any,
+         false},
+        {"normal restores without centring", true, false, 0, 0, 1, Place::placed, true},
+        {"minimise moves the window away", false, false, 2, 2, 1, Place::any, true},
+        {"below 0 is clamped to 0", true, false, -4, 0, 1, Place::placed, true},
+        {"minimise on a hidden window changes nothing", false, true, 2, 0, 0, Place::placed, false},
+    };
+    check_window_states(rows);
+}
+
+TEST_P(WindowLayerConformance, MaximisingCoversTheWholeScreen) {
+    if (std::string_view(GetParam().name) == "win32") {
+        GTEST_SKIP() << "Windows hangs a maximised window's frame beyond the screen's edges, "
+                        "so its outer rectangle is larger than the screen; the Win32 layer's "
+                        "own tests check where it goes";
+    }
+    const WindowStateRow rows[] = {
+        {"maximise", false, false, 3, 3, 1, Place::whole_screen, true},
+        {"above 3 is clamped to 3", false, false, 7, 3, 1, Place::whole_screen, true},
+    };
+    check_window_states(rows);
 }
 
 TEST_P(WindowLayerConformance, OpenWindowOnAnOpenWindowRestoresOrActivatesWithoutCreating) {
@@ -473,10 +479,21 @@ TEST_P(WindowLayerConformance, TypedTextPassesTheBoxRuleAndTakesItsNormalFormOnL
         {"zero shares become empty", "shares", {"0"}, "0", ""},
         {"shares drop a point", "shares", {"1a2-.3"}, "12-3", "12"},
         {"shares clamp to 32 bits", "shares", {"99999999999"}, "99999999999", "2147483647"},
+        {"cost drops letters", "cost", {"1a2.5x1"}, "12.51", "12.51"},
         {"cost has six significant digits", "cost", {"12.3456789"}, "12.3456789", "12.3457"},
         {"zero cost becomes empty", "cost", {"0.0"}, "0.0", ""},
         {"a pasted bar stays", "code", {"12", "|paste||3"}, "12|3", "12|3"},
         {"paste keeps the length limit", "code", {"|paste|12345678"}, "123456", "123456"},
+        {"paste is cut to the room left, unfiltered",
+         "code",
+         {"60", "|paste|12a4567890"},
+         "6012a4",
+         "6012a4"},
+        {"a free box takes a whole paste",
+         "page",
+         {"|paste|12a4567890"},
+         "112a4567890",
+         "112a4567890"},
         {"a free box takes everything",
          "page",
          {"a|b \xd2\xb3\xc2\xeb"},

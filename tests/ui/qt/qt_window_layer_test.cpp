@@ -416,17 +416,6 @@ namespace {
 
 const WindowId test_window = "test";
 
-ControlDefinition control(ControlKind kind, Text name,
-                          core::InputRule rule = core::InputRule::any) {
-    ControlDefinition definition;
-    definition.kind = kind;
-    definition.name = std::move(name);
-    definition.width = 60;
-    definition.height = 24;
-    definition.input_rule = rule;
-    return definition;
-}
-
 // Runs what is queued now (discards, held events, selected items) without
 // waiting for any timer.
 void handle_queue() {
@@ -461,25 +450,25 @@ protected:
         definition_.on_tray_event = [this](TrayEvent code) {
             events_.push_back("tray " + std::to_string(static_cast<int>(code)));
         };
-        ControlDefinition label = control(ControlKind::label, "name");
+        ControlDefinition label = test_control(ControlKind::label, "name");
         label.text = "\xb9\xc9\xc6\xb1"; // 股票
         definition_.controls.push_back(label);
-        definition_.controls.push_back(control(ControlKind::edit_box, "any"));
+        definition_.controls.push_back(test_control(ControlKind::edit_box, "any"));
         definition_.controls.push_back(
-            control(ControlKind::edit_box, "code", core::InputRule::stock_code));
+            test_control(ControlKind::edit_box, "code", core::InputRule::stock_code));
         definition_.controls.push_back(
-            control(ControlKind::edit_box, "shares", core::InputRule::share_count));
+            test_control(ControlKind::edit_box, "shares", core::InputRule::share_count));
         definition_.controls.push_back(
-            control(ControlKind::edit_box, "cost", core::InputRule::cost_price));
-        ControlDefinition box = control(ControlKind::check_box, "box");
+            test_control(ControlKind::edit_box, "cost", core::InputRule::cost_price));
+        ControlDefinition box = test_control(ControlKind::check_box, "box");
         box.on_clicked = [this] { events_.push_back("box clicked"); };
         definition_.controls.push_back(box);
-        ControlDefinition open = control(ControlKind::menu_item, "open");
+        ControlDefinition open = test_control(ControlKind::menu_item, "open");
         open.text = "open";
         open.menu = "tray";
         open.on_selected = [this] { events_.push_back("open selected"); };
         definition_.controls.push_back(open);
-        ControlDefinition quit = control(ControlKind::menu_item, "quit");
+        ControlDefinition quit = test_control(ControlKind::menu_item, "quit");
         quit.text = "quit";
         quit.menu = "tray";
         quit.on_selected = [this] { events_.push_back("quit selected"); };
@@ -503,7 +492,7 @@ protected:
     }
 
     void add_timer(const Text& name, int interval, Handler handler) {
-        ControlDefinition timer = control(ControlKind::timer, name);
+        ControlDefinition timer = test_control(ControlKind::timer, name);
         timer.interval_ms = interval;
         timer.on_periodic = std::move(handler);
         definition_.controls.push_back(timer);
@@ -679,23 +668,13 @@ TEST_F(QtLayerTest, TrayActivationsArriveAsTheirCodes) {
 }
 
 TEST_F(QtLayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggable) {
-    WindowDefinition floating;
-    floating.id = test_window;
-    floating.border = Border::none;
-    floating.system_menu = false;
-    floating.minimise_box = false;
-    floating.width = 100;
-    floating.height = 100;
-    floating.left = 0;
-    floating.top = 50;
-    floating.in_taskbar = false;
-    floating.always_on_top = true;
+    WindowDefinition floating = test_floating_window(test_window);
     floating.shape = Shape::ellipse;
     floating.drag_by_body = true;
     floating.background_picture = Picture{"missing picture", PictureFit::stretched};
     floating.on_double_clicked = [this] { events_.push_back("window double"); };
     floating.on_right_button = [this] { events_.push_back("window right"); };
-    ControlDefinition label = control(ControlKind::label, "name");
+    ControlDefinition label = test_control(ControlKind::label, "name");
     label.left = 16;
     label.top = 24;
     label.font.face = "\xba\xda\xcc\xe5"; // 黑体

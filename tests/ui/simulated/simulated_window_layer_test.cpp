@@ -170,15 +170,7 @@ protected:
             menu_item("别的", "其他", note("other selected")),
         };
 
-        floating = WindowDefinition{};
-        floating.id = float_id;
-        floating.left = 0;
-        floating.top = 50;
-        floating.width = 100;
-        floating.height = 100;
-        floating.border = Border::none;
-        floating.always_on_top = true;
-        floating.in_taskbar = false;
+        floating = test_floating_window(float_id);
         floating.controls = {timer("时钟1", 3000, note("tick float"))};
     }
 
