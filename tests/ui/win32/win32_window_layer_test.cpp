@@ -289,7 +289,7 @@ TEST_F(Win32LayerTest, TheShellHoldsOneEntryWithAWholeCharacterTipAndReportsOnly
     open();
     layer_->update_tray_icon(test_window, assets::program_icon(), "first");
     layer_->update_tray_icon(test_window, assets::program_icon(), "second");
-    EXPECT_TRUE(shell_has_entry(hwnd())) << "modified in place";
+    EXPECT_TRUE(pump_until([&] { return shell_has_entry(hwnd()); }));
     EXPECT_EQ(layer_->tray_tip(test_window), "second");
 
     // The tip is cut to its bytes without splitting a character.
