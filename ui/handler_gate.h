@@ -21,6 +21,9 @@ public:
     explicit HandlerGate(std::function<void()> wake_up);
 
     void deliver(const void* merge_key, std::function<void()> call);
+    // True while a handler of the innermost loop runs: what is delivered now
+    // is held.
+    bool busy() const { return depth_ != loop_depths_.back(); }
     // Runs what was held; the layer calls it from the queue after a wake-up.
     void release();
 

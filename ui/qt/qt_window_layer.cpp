@@ -1,6 +1,7 @@
 #include "ui/qt/qt_window_layer.h"
 
 #include "core/fatal_stop.h"
+#include "ui/handler_gate.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/widgets.h"
 
@@ -215,16 +216,8 @@ public:
     // first guess for the next one.
     QMargins known_frame;
 
-    // Handler depth, and the depth at which each nested loop of a message box
-    // or menu was entered. Events run only at the innermost loop's depth.
-    int depth = 0;
-    std::vector<int> loop_depths{0};
-    struct Held {
-        const void* merge_key;
-        std::function<void()> call;
-    };
-    std::deque<Held> held;
-    bool release_posted = false;
+    // One handler at a time; a held event is released from the queue.
+    HandlerGate gate{[this] { post([this] { gate.release(); }); }};
 
     OpenWindow* find(const WindowId& id) {
         const auto it = windows.find(id);
@@ -254,62 +247,9 @@ public:
         QMetaObject::invokeMethod(&anchor, std::move(call), Qt::QueuedConnection);
     }
 
-    // Runs call as an event handler: at once when no handler is running (or
-    // only the one that opened the innermost message box or menu); otherwise
-    // held until that handler returns. Held calls with the same merge key
-    // collapse into one, which is how ticks missed meanwhile merge.
     void deliver(const void* merge_key, std::function<void()> call) {
-        if (depth != loop_depths.back()) {
-            const bool merged =
-                merge_key && std::any_of(held.begin(), held.end(),
-                                         [&](const Held& h) { return h.merge_key == merge_key; });
-            if (!merged) {
-                held.push_back({merge_key, std::move(call)});
-            }
-            return;
-        }
-        ++depth;
-        struct Leave {
-            int& depth;
-            ~Leave() { --depth; }
-        } leave{depth};
-        call();
-        if (!held.empty()) {
-            release_held();
-        }
+        gate.deliver(merge_key, std::move(call));
     }
-
-    void release_held() {
-        if (release_posted) {
-            return;
-        }
-        release_posted = true;
-        post([this] {
-            release_posted = false;
-            std::deque<Held> now;
-            now.swap(held);
-            for (Held& h : now) {
-                deliver(h.merge_key, std::move(h.call));
-            }
-        });
-    }
-
-    // Nested loops of message boxes and menus run handlers behind them.
-    struct NestedLoop {
-        Impl& impl;
-        explicit NestedLoop(Impl& i)
-            : impl(i) {
-            impl.loop_depths.push_back(impl.depth);
-        }
-        ~NestedLoop() {
-            impl.loop_depths.pop_back();
-            if (!impl.held.empty()) {
-                impl.release_held();
-            }
-        }
-        NestedLoop(const NestedLoop&) = delete;
-        NestedLoop& operator=(const NestedLoop&) = delete;
-    };
 
     // Handler lookups at the moment an event is delivered: the window may
     // have gone, or been created anew, since the event arose.
@@ -348,7 +288,7 @@ public:
     // handler blocked for seconds, the key the user pressed meanwhile is
     // handled before the ticks that fell due, not after all of them.
     void tick(const WindowId& id, std::uint64_t serial, const Text& name, const QTimer* timer) {
-        if (depth == loop_depths.back()) {
+        if (!gate.busy()) {
             QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
         }
         fire_control(id, serial, name, &ControlDefinition::on_periodic, timer);
@@ -962,7 +902,7 @@ void QtWindowLayer::show_context_menu(const WindowId& id, const Text& menu_name,
     const std::uint64_t serial = window->serial;
     QAction* chosen = nullptr;
     {
-        Impl::NestedLoop loop(*impl_);
+        HandlerGate::NestedLoop loop(impl_->gate);
         chosen = menu.exec(place);
     }
     if (chosen) {
@@ -1029,7 +969,7 @@ MessageAnswer QtWindowLayer::show_message(const Text& text, MessageFlags flags,
     // No owner, and modal for the whole program.
     box.setWindowModality(Qt::ApplicationModal);
     {
-        Impl::NestedLoop loop(*impl_);
+        HandlerGate::NestedLoop loop(impl_->gate);
         box.exec();
     }
     const auto chosen = answers.find(box.clickedButton());

@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string name = LocalFileSystem::native_path(bytes.view()).string();
         FUZZ_CHECK(valid_utf8(name));
         FUZZ_CHECK(name.find('\\') == std::string::npos);
-        FUZZ_CHECK(name.find("//") == std::string::npos);
+        // Runs of separators fold into one, but for the leading pair of a
+        // network share ("\\server\share").
+        FUZZ_CHECK(name.find("//", 1) == std::string::npos);
     }
     return 0;
 }

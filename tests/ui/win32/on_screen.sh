@@ -13,6 +13,12 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
+# A wine prefix of its own: the shared one's server, warmed up for the other
+# tests before any screen existed, keeps a desktop without a display, where no
+# window can be made. Its server goes with the screen.
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
+export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-screen
+trap 'kill "$window_manager" 2>/dev/null || true; "$repo/tools/wine-run.sh" --stop-server' EXIT
 status=0
-"$(dirname "$0")/../../../tools/wine-run.sh" "$@" || status=$?
+"$repo/tools/wine-run.sh" "$@" || status=$?
 exit "$status"
