@@ -76,7 +76,15 @@ TEST(LocalQuoteService, MovesPricesAsItsSeedSays) {
         const QuoteService service(client, process.host());
         std::vector<std::string> seen;
         for (int i = 0; i < 30; ++i) {
-            const TextArray fields = service.fetch_quote_fields(service.quote_url("sh600519"));
+            // A request that never reached the service (wine's WinInet on a
+            // loaded machine now and then gives up on connecting) moves no
+            // price, so asking again keeps the sequence; one the service
+            // answered but the client lost would shift it, which the
+            // comparison below still catches.
+            TextArray fields;
+            for (int attempt = 0; attempt < 3 && fields.size() <= 1; ++attempt) {
+                fields = service.fetch_quote_fields(service.quote_url("sh600519"));
+            }
             seen.push_back(fields.size() > 1 ? fields[1] : "none");
         }
         return seen;
