@@ -198,7 +198,13 @@ TEST(Demo, HoldsOnlyStocksTheLocalQuoteServiceLists) {
         for (const DemoHolding& holding : page) {
             SCOPED_TRACE(holding.code);
             const core::Text symbol = quotes::market_prefix(holding.code) + holding.code;
-            EXPECT_EQ(quotes.fetch_quote_fields(quotes.quote_url(symbol)).size(), 6U);
+            // Asked up to three times: wine's WinInet on a loaded machine now and
+            // then gives up on connecting, which says nothing of the listing.
+            std::size_t fields = 0;
+            for (int attempt = 0; attempt < 3 && fields == 0; ++attempt) {
+                fields = quotes.fetch_quote_fields(quotes.quote_url(symbol)).size();
+            }
+            EXPECT_EQ(fields, 6U);
             EXPECT_GT(core::parse_number(holding.shares), 0.0F);
             EXPECT_GT(core::parse_number(holding.cost), 0.0F);
         }
