@@ -47,4 +47,20 @@ bool offers(MessageFlags flags, MessageAnswer answer) {
                        [answer](const MessageButton& button) { return button.answer == answer; });
 }
 
+std::string_view cut_to_bytes(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = 0;
+    while (end < limit) {
+        const bool lead = static_cast<unsigned char>(text[end]) >= 0x80;
+        const std::size_t step = lead && end + 1 < text.size() ? 2 : 1;
+        if (end + step > limit) {
+            break;
+        }
+        end += step;
+    }
+    return text.substr(0, end);
+}
+
 } // namespace zorvane::ui

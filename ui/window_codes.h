@@ -96,4 +96,14 @@ enum class TrayEvent : int {
 // The notification area shows at most this many bytes of a tip.
 inline constexpr std::size_t tray_tip_limit = 62;
 
+// The first bytes of a GBK text, at most limit of them, never half of a
+// two-byte character: a lead byte that would lose its trail byte goes too,
+// rather than show as a stray sign.
+std::string_view cut_to_bytes(std::string_view text, std::size_t limit);
+
+// What a tray icon shows of tip.
+inline std::string_view shown_tray_tip(std::string_view tip) {
+    return cut_to_bytes(tip, tray_tip_limit);
+}
+
 } // namespace zorvane::ui

@@ -933,7 +933,7 @@ void QtWindowLayer::update_tray_icon(const WindowId& id, const core::ByteBuffer&
                          });
     }
     window->tray->setIcon(icon_from_bytes(icon));
-    window->tray->setToolTip(to_qt(std::string_view(tip).substr(0, tray_tip_limit)));
+    window->tray->setToolTip(to_qt(shown_tray_tip(tip)));
     window->tray->show();
 }
 

@@ -383,7 +383,7 @@ void SimulatedWindowLayer::update_tray_icon(const WindowId& id, const core::Byte
     if (!looks_like_icon_file(icon)) {
         fault("update_tray_icon of " + id + " with bytes that are no icon file");
     }
-    window->tray = TrayIcon{icon, tip.substr(0, std::min(tip.size(), tray_tip_limit))};
+    window->tray = TrayIcon{icon, Text(shown_tray_tip(tip))};
 }
 
 MessageAnswer SimulatedWindowLayer::show_message(const Text& text, MessageFlags flags,

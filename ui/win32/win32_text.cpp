@@ -1,5 +1,7 @@
 #include "ui/win32/win32_text.h"
 
+#include "ui/window_codes.h"
+
 #include <windows.h>
 
 namespace zorvane::ui::win32 {
@@ -50,7 +52,7 @@ void to_wide_into(std::string_view gbk, wchar_t* buffer, std::size_t capacity) {
     }
     buffer[0] = L'\0';
     // Cut the bytes first, so that the conversion never lacks room.
-    const std::string_view fitting = cut_to_bytes(gbk, capacity - 1);
+    const std::string_view fitting = ui::cut_to_bytes(gbk, capacity - 1);
     if (fitting.empty()) {
         return;
     }
@@ -58,22 +60,6 @@ void to_wide_into(std::string_view gbk, wchar_t* buffer, std::size_t capacity) {
         MultiByteToWideChar(gbk_code_page, 0, fitting.data(), static_cast<int>(fitting.size()),
                             buffer, static_cast<int>(capacity - 1));
     buffer[written > 0 ? written : 0] = L'\0';
-}
-
-std::string_view cut_to_bytes(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t end = 0;
-    while (end < limit) {
-        const bool lead = static_cast<unsigned char>(text[end]) >= 0x80;
-        const std::size_t step = lead && end + 1 < text.size() ? 2 : 1;
-        if (end + step > limit) {
-            break;
-        }
-        end += step;
-    }
-    return text.substr(0, end);
 }
 
 } // namespace zorvane::ui::win32

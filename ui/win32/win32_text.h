@@ -18,8 +18,4 @@ std::string from_wide(std::wstring_view wide);
 // stop's box); the result is cut to fit and always ends with a zero.
 void to_wide_into(std::string_view gbk, wchar_t* buffer, std::size_t capacity);
 
-// The first `limit` bytes of text, one byte fewer when the cut would split a
-// two-byte character: half a character would show as junk.
-std::string_view cut_to_bytes(std::string_view text, std::size_t limit);
-
 } // namespace zorvane::ui::win32

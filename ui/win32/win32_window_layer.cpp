@@ -893,7 +893,7 @@ public:
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = message_tray;
         data.hIcon = window.tray_icon;
-        win32::to_wide_into(win32::cut_to_bytes(window.tip, tray_tip_limit), data.szTip,
+        win32::to_wide_into(shown_tray_tip(window.tip), data.szTip,
                             std::size(data.szTip));
         return Shell_NotifyIconW(action, &data) != FALSE;
     }
@@ -1497,7 +1497,7 @@ bool Win32WindowLayer::has_tray_icon(const WindowId& id) const {
 
 Text Win32WindowLayer::tray_tip(const WindowId& id) const {
     const Impl::OpenWindow* window = impl_->find(id);
-    return window && window->tray ? Text(win32::cut_to_bytes(window->tip, tray_tip_limit)) : Text{};
+    return window && window->tray ? Text(shown_tray_tip(window->tip)) : Text{};
 }
 
 void show_fatal_stop_box(const std::string& caption, const std::string& message) {

@@ -769,6 +769,10 @@ TEST_P(WindowLayerConformance, TheTrayIconIsOnePerWindowWithItsCodesAndAShortTip
     EXPECT_EQ(driver().tray_tip(main_id), Text(tray_tip_limit, 'x'));
     layer().update_tray_icon(main_id, icon, Text(30, '\xb9') + "\xb9\xc9" + Text(40, 'y'));
     EXPECT_EQ(driver().tray_tip(main_id)->size(), tray_tip_limit);
+    // A two-byte character across the limit goes whole: half of it would show
+    // as a stray sign.
+    layer().update_tray_icon(main_id, icon, Text(61, 'x') + "\xb9\xc9");
+    EXPECT_EQ(driver().tray_tip(main_id), Text(61, 'x'));
 
     set_shown(0); // the icon speaks to a hidden window too
     driver().tray(main_id, TrayAction::click);
