@@ -192,15 +192,17 @@ std::uint32_t exchange_reply(Exchange& exchange, std::string& head, bool& head_c
         }
         set_timeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, left);
         // A read waits until its buffer is full, each piece of a drip-fed
-        // body within the time-out: ask first how much has arrived (this
-        // waits for at least one byte, or the end) and read no more.
+        // body within the time-out: ask first how much has arrived and read
+        // no more. The answer may be 0 before the next bytes have come, not
+        // only at the end (wine answers so now and then), so then one byte is
+        // read, which waits for the next byte or the end.
         DWORD available = 0;
         DWORD got = 0;
         const bool ok =
             InternetQueryDataAvailable(request, &available, 0, 0) &&
-            (available == 0 ||
-             InternetReadFile(request, piece.data(),
-                              std::min(available, static_cast<DWORD>(piece.size())), &got));
+            InternetReadFile(request, piece.data(),
+                             std::clamp(available, DWORD{1}, static_cast<DWORD>(piece.size())),
+                             &got);
         if (!ok) {
             const std::uint32_t error = wininet_number(GetLastError());
             return remaining_ms(deadline) <= 0 ? error_timeout : error;
