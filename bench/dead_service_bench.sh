@@ -34,7 +34,6 @@ cp "$build/app/zorvane" "$work/program/zorvane"
 printf '\r\n|%s|' "600000|600036|600519|601318|000001|000002|000858|300750|100|200|300|400|500|600|700|800|10|20|30|40|5|6|7|8" \
   >"$work/program/Zorvane配置文件/1.ini"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 answered() { [ -f "$requests" ] && wc -l <"$requests" || echo 0; }
 
 "$work/program/zorvane" >/dev/null 2>&1 &

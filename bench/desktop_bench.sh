@@ -28,18 +28,6 @@ cp "$build/app/zorvane" "$work/program/zorvane"
 printf '\r\n|%s|' "600000|600036|600519|601318|000001|000002|000858|300750|100|200|300|400|500|600|700|800|10|20|30|40|5|6|7|8" \
   >"$work/program/Zorvane配置文件/1.ini"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-shown() { # pid title [also the 100 x 100 floating window]
-  xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 1
-  [ "${3:-}" = floating ] || return 0
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    xwininfo -id "$id" | grep -q 'Width: 100' && return 0
-  done
-  return 1
-}
-
 # Median start-up in milliseconds of: command title [floating].
 startup() {
   local command=$1 title=$2 extra=${3:-} times=() start pid

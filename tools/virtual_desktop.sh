@@ -34,6 +34,33 @@ page_file_text() {
   printf '%s' "$text"
 }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Whether a visible window of the given title is up, and with "floating" also
+# the 100 x 100 floating window of process pid.
+shown() { # pid title [also the 100 x 100 floating window]
+  xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 1
+  [ "${3:-}" = floating ] || return 0
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xwininfo -id "$id" | grep -q 'Width: 100' && return 0
+  done
+  return 1
+}
+
+# Waits up to SECONDS for the background job PID to end; true when it ended
+# with exit code 0.
+ends_with_exit_code_zero() { # pid seconds
+  local status=0
+  for _ in $(seq $(($2 * 20))); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$1" 2>/dev/null && return 1
+  wait "$1" || status=$?
+  [ "$status" = 0 ]
+}
+
 desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did

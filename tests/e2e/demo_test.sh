@@ -60,7 +60,6 @@ service_ends_within_a_second() {
   return 1
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 start_demo() {
   started=$(now_ms)

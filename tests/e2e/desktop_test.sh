@@ -172,12 +172,5 @@ wait_for message_box || fail "closing did not ask about the floating window"
 box=$(message_box)
 xdotool windowactivate "$box" 2>/dev/null || true; sleep 0.2
 xdotool key alt+n
-status=0
-for _ in $(seq 100); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$program" 2>/dev/null && fail "program still running after No"
-wait "$program" || status=$?
-[ "$status" = 0 ] || fail "exit code $status"
+ends_with_exit_code_zero "$program" 5 || fail "program still running after No, or ended with another code"
 echo "PASS"

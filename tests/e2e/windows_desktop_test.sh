@@ -174,12 +174,5 @@ wait_up_to 6 box_shown || fail "with the service silent, Esc did not ask within 
 echo "closing question after $((($(date +%s%N) - asked) / 1000000)) ms with the service silent"
 # "否(N)": the key N answers No.
 xdotool key n
-status=0
-for _ in $(seq 200); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$program" 2>/dev/null && fail "program still running after No"
-wait "$program" || status=$?
-[ "$status" = 0 ] || fail "exit code $status"
+ends_with_exit_code_zero "$program" 10 || fail "program still running after No, or ended with another code"
 echo "PASS"
