@@ -2,6 +2,7 @@
 
 #include "core/fatal_stop.h"
 #include "ui/handler_gate.h"
+#include "ui/open_windows.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/widgets.h"
 
@@ -208,7 +209,7 @@ public:
     std::unique_ptr<QApplication> own_app;
     QObject anchor; // queued calls die with the layer
     std::map<WindowId, WindowDefinition> definitions;
-    std::map<WindowId, std::unique_ptr<OpenWindow>> windows;
+    OpenWindowMap<OpenWindow> windows;
     std::uint64_t next_serial = 1;
     std::optional<bool> tray_override;
     bool running = false;
@@ -219,29 +220,11 @@ public:
     // One handler at a time; a held event is released from the queue.
     HandlerGate gate{[this] { post([this] { gate.release(); }); }};
 
-    OpenWindow* find(const WindowId& id) {
-        const auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
+    OpenWindow* find(const WindowId& id) const { return find_open_window(windows, id); }
+    OpenWindow* find(const WindowId& id, std::uint64_t serial) const {
+        return find_open_window(windows, id, serial);
     }
-    const OpenWindow* find(const WindowId& id) const {
-        const auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-    OpenWindow* find(const WindowId& id, std::uint64_t serial) {
-        OpenWindow* window = find(id);
-        return window && window->serial == serial ? window : nullptr;
-    }
-    const OpenControl* control(const ControlRef& ref) const {
-        const OpenWindow* window = find(ref.window);
-        if (!window) {
-            return nullptr;
-        }
-        const auto it = window->controls.find(ref.control);
-        return it == window->controls.end() ? nullptr : &it->second;
-    }
-    OpenControl* control(const ControlRef& ref) {
-        return const_cast<OpenControl*>(std::as_const(*this).control(ref));
-    }
+    OpenControl* control(const ControlRef& ref) const { return find_open_control(windows, ref); }
 
     void post(std::function<void()> call) {
         QMetaObject::invokeMethod(&anchor, std::move(call), Qt::QueuedConnection);
@@ -251,36 +234,16 @@ public:
         gate.deliver(merge_key, std::move(call));
     }
 
-    // Handler lookups at the moment an event is delivered: the window may
-    // have gone, or been created anew, since the event arose.
+    // Handlers are looked up when the event is delivered: the window may have
+    // gone, or been created anew, since the event arose.
     void fire_window(const WindowId& id, std::uint64_t serial, Handler WindowDefinition::*slot,
                      const void* merge_key = nullptr) {
-        deliver(merge_key, [this, id, serial, slot] {
-            if (OpenWindow* window = find(id, serial)) {
-                const Handler handler = window->definition.*slot;
-                if (handler) {
-                    handler();
-                }
-            }
-        });
+        deliver(merge_key, window_handler_call(windows, id, serial, slot));
     }
 
     void fire_control(const WindowId& id, std::uint64_t serial, const Text& name,
                       Handler ControlDefinition::*slot, const void* merge_key = nullptr) {
-        deliver(merge_key, [this, id, serial, name, slot] {
-            OpenWindow* window = find(id, serial);
-            if (!window) {
-                return;
-            }
-            const auto it = window->controls.find(name);
-            if (it == window->controls.end()) {
-                return;
-            }
-            const Handler handler = it->second.definition->*slot;
-            if (handler) {
-                handler();
-            }
-        });
+        deliver(merge_key, control_handler_call(windows, id, serial, name, slot));
     }
 
     // A due tick waits for the input and painting that are pending, as a

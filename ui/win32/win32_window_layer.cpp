@@ -2,6 +2,7 @@
 
 #include "core/fatal_stop.h"
 #include "ui/handler_gate.h"
+#include "ui/open_windows.h"
 #include "ui/win32/pictures.h"
 #include "ui/win32/win32_text.h"
 
@@ -268,7 +269,7 @@ public:
     HWND anchor = nullptr; // hidden: owner of windows kept off the taskbar
     UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
     std::map<WindowId, WindowDefinition> definitions;
-    std::map<WindowId, std::unique_ptr<OpenWindow>> windows;
+    OpenWindowMap<OpenWindow> windows;
     std::uint64_t next_serial = 1;
     bool running = false;
     std::map<std::string, HBITMAP> pictures;
@@ -324,17 +325,9 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    OpenWindow* find(const WindowId& id) {
-        const auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-    const OpenWindow* find(const WindowId& id) const {
-        const auto it = windows.find(id);
-        return it == windows.end() ? nullptr : it->second.get();
-    }
-    OpenWindow* find(const WindowId& id, std::uint64_t serial) {
-        OpenWindow* window = find(id);
-        return window && window->serial == serial ? window : nullptr;
+    OpenWindow* find(const WindowId& id) const { return find_open_window(windows, id); }
+    OpenWindow* find(const WindowId& id, std::uint64_t serial) const {
+        return find_open_window(windows, id, serial);
     }
     OpenWindow* find(HWND hwnd) {
         for (auto& [id, window] : windows) {
@@ -344,17 +337,7 @@ public:
         }
         return nullptr;
     }
-    const OpenControl* control(const ControlRef& ref) const {
-        const OpenWindow* window = find(ref.window);
-        if (!window) {
-            return nullptr;
-        }
-        const auto it = window->controls.find(ref.control);
-        return it == window->controls.end() ? nullptr : &it->second;
-    }
-    OpenControl* control(const ControlRef& ref) {
-        return const_cast<OpenControl*>(std::as_const(*this).control(ref));
-    }
+    OpenControl* control(const ControlRef& ref) const { return find_open_control(windows, ref); }
     OpenControl* control_by_index(OpenWindow& window, std::size_t index) {
         if (index >= window.names.size()) {
             return nullptr;
@@ -372,35 +355,15 @@ public:
         gate.deliver(merge_key, std::move(call));
     }
 
-    // Handler lookups at the moment an event is delivered: the window may
-    // have gone, or been created anew, since the event arose.
+    // Handlers are looked up when the event is delivered: the window may have
+    // gone, or been created anew, since the event arose.
     void fire_window(const WindowId& id, std::uint64_t serial, Handler WindowDefinition::*slot) {
-        deliver(nullptr, [this, id, serial, slot] {
-            if (OpenWindow* window = find(id, serial)) {
-                const Handler handler = window->definition.*slot;
-                if (handler) {
-                    handler();
-                }
-            }
-        });
+        deliver(nullptr, window_handler_call(windows, id, serial, slot));
     }
 
     void fire_control(const WindowId& id, std::uint64_t serial, const Text& name,
                       Handler ControlDefinition::*slot, const void* merge_key = nullptr) {
-        deliver(merge_key, [this, id, serial, name, slot] {
-            OpenWindow* window = find(id, serial);
-            if (!window) {
-                return;
-            }
-            const auto it = window->controls.find(name);
-            if (it == window->controls.end()) {
-                return;
-            }
-            const Handler handler = it->second.definition->*slot;
-            if (handler) {
-                handler();
-            }
-        });
+        deliver(merge_key, control_handler_call(windows, id, serial, name, slot));
     }
 
     void fire_tray(const WindowId& id, std::uint64_t serial, TrayEvent code) {
@@ -893,8 +856,7 @@ public:
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = message_tray;
         data.hIcon = window.tray_icon;
-        win32::to_wide_into(shown_tray_tip(window.tip), data.szTip,
-                            std::size(data.szTip));
+        win32::to_wide_into(shown_tray_tip(window.tip), data.szTip, std::size(data.szTip));
         return Shell_NotifyIconW(action, &data) != FALSE;
     }
 
