@@ -256,34 +256,43 @@ Text replace_text(std::string_view text, std::string_view sought, std::string_vi
     return result;
 }
 
+std::optional<std::string_view> SplitItems::next() {
+    if (done_ || text_.empty()) {
+        return std::nullopt;
+    }
+    if (separator_.empty()) {
+        done_ = true;
+        return text_;
+    }
+    for (Size i = piece_; i < text_.size() && text_.size() - i >= separator_.size();) {
+        if (text_.substr(i, separator_.size()) == separator_) {
+            const std::string_view item = text_.substr(piece_, i - piece_);
+            piece_ = i + separator_.size();
+            return item;
+        }
+        if (is_lead_byte(byte_at(text_, i)) && i + 1 == text_.size()) {
+            break;
+        }
+        i += char_width(text_, i);
+    }
+    done_ = true;
+    if (piece_ < text_.size()) {
+        return text_.substr(piece_);
+    }
+    return std::nullopt;
+}
+
 TextArray split_at(std::string_view text, std::string_view separator, std::optional<int> limit) {
     TextArray items;
-    if (text.empty() || (limit && *limit <= 0)) {
+    if (limit && *limit <= 0) {
         return items;
     }
-    if (separator.empty()) {
-        items.emplace_back(text);
-        return items;
-    }
-    std::optional<int> left = limit;
-    Size piece = 0;
-    Size i = 0;
-    while (i < text.size() && text.size() - i >= separator.size()) {
-        if (text.substr(i, separator.size()) == separator) {
-            items.emplace_back(text.substr(piece, i - piece));
-            i += separator.size();
-            piece = i;
-            if (left && --*left == 0) {
-                return items;
-            }
-        } else if (is_lead_byte(byte_at(text, i)) && i + 1 == text.size()) {
+    SplitItems pieces(text, separator);
+    while (const std::optional<std::string_view> item = pieces.next()) {
+        items.emplace_back(*item);
+        if (limit && static_cast<int>(items.size()) == *limit) {
             break;
-        } else {
-            i += char_width(text, i);
         }
-    }
-    if (piece < text.size()) {
-        items.emplace_back(text.substr(piece));
     }
     return items;
 }

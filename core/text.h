@@ -57,6 +57,24 @@ TextArray split_at(std::string_view text, std::string_view separator = ",",
                    std::optional<int> limit = std::nullopt);
 Text fold_full_width(std::string_view text);
 
+// The items of split_at(text, separator), one at a time, as views into the
+// text: for reading the items of a text without keeping them.
+class SplitItems {
+public:
+    SplitItems(std::string_view text, std::string_view separator)
+        : text_(text)
+        , separator_(separator) {}
+
+    // The next item; nothing after the last one.
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view text_;
+    std::string_view separator_;
+    std::size_t piece_ = 0; // where the next item starts
+    bool done_ = false;
+};
+
 // split_at at a one-byte separator below 0x80, over bytes that arrive piece by
 // piece (a file read in pieces), so that no more of them is held than the
 // items kept: the items are those of split_at(bytes_to_text(all bytes),

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 8> verbs = {"GET",     "POST",   "HEAD", 
                                                    "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr std::string_view default_agent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr int read_piece = 1024;
-constexpr int head_capacity = 5000;
+constexpr std::size_t head_capacity = 5000;
 
 bool contains_ignoring_case(std::string_view text, std::string_view sought) {
     return find_forward(text, sought, 1, true) != -1;
@@ -104,15 +104,19 @@ private:
 // attributes, joined by "; ".
 Text gather_cookies(std::string_view head) {
     Text cookies;
-    for (const Text& line : split_at(head, "\r\n")) {
-        if (text_before(line, ": ") != "Set-Cookie") {
+    SplitItems lines(head, "\r\n");
+    while (const std::optional<std::string_view> line = lines.next()) {
+        // The line's name is what stands before its first ": ".
+        const int name_end = find_forward(*line, ": ");
+        if (name_end == -1 ||
+            line->substr(0, static_cast<std::size_t>(name_end - 1)) != "Set-Cookie") {
             continue;
         }
         Text item;
-        if (find_forward(line, ";") != -1) {
-            item = text_between(line, "Set-Cookie:", ";");
+        if (find_forward(*line, ";") != -1) {
+            item = text_between(*line, "Set-Cookie:", ";");
         } else {
-            item = replace_text(line, "Set-Cookie:", {}, 1, std::nullopt, false);
+            item = replace_text(*line, "Set-Cookie:", {}, 1, std::nullopt, false);
         }
         cookies += join_texts({trim_spaces(item), "; "});
     }
@@ -145,7 +149,8 @@ ByteBuffer http_request(InternetClient& client, std::string_view url,
             return {};
         }
 
-        handles.connection = client.connect(handles.internet, url_host(url), url_port(url));
+        const UrlTarget target = url_target(url);
+        handles.connection = client.connect(handles.internet, target.host, target.port);
         if (handles.connection == null_handle) {
             return {};
         }
@@ -160,7 +165,7 @@ ByteBuffer http_request(InternetClient& client, std::string_view url,
         flags = bit_or({flags, https ? flag_secure : flag_ignore_redirect_to_https});
         handles.request =
             client.open_request(handles.connection, verbs[static_cast<std::size_t>(method)],
-                                url_path(url), "HTTP/1.1", flags);
+                                target.path, "HTTP/1.1", flags);
         if (handles.request == null_handle) {
             return {};
         }
@@ -191,21 +196,23 @@ ByteBuffer http_request(InternetClient& client, std::string_view url,
 
         // The client writes the head and its closing NUL over the spaces only
         // when it fits; otherwise the spaces stay.
-        Text head_buffer = space_run(head_capacity);
+        std::array<char, head_capacity> head_buffer;
+        head_buffer.fill(' ');
         std::size_t head_length = head_buffer.size();
         client.query_raw_headers(handles.request, head_buffer.data(), head_length);
-        head = head_buffer.substr(0, head_buffer.find('\0'));
+        head.assign(head_buffer.begin(), std::find(head_buffer.begin(), head_buffer.end(), '\0'));
     }
 
-    Text cookies = gather_cookies(head);
-    if (options.merge_cookies.value_or(true) && options.cookies) {
-        Text given = *options.cookies;
-        cookies = merge_cookie_text(given, cookies);
-    }
     if (options.returned_headers != nullptr) {
         *options.returned_headers = head;
     }
+    // The cookies are of use only to a caller who takes them.
     if (options.returned_cookies != nullptr) {
+        Text cookies = gather_cookies(head);
+        if (options.merge_cookies.value_or(true) && options.cookies) {
+            Text given = *options.cookies;
+            cookies = merge_cookie_text(given, cookies);
+        }
         *options.returned_cookies = cookies;
     }
     return response;

@@ -23,25 +23,60 @@ Text after_position(std::string_view text, int position) {
     return text_tail(text, text_len(text) - position);
 }
 
+// The text between the first `opening` found from `start` and the next
+// `closing` after it, as text_between gives it for markers without the quote
+// placeholder.
+Text between_markers(std::string_view text, std::string_view opening, std::string_view closing,
+                     int start = 1, bool ignore_case = false) {
+    const int p = find_forward(text, opening, start, ignore_case);
+    if (p == -1) {
+        return {};
+    }
+    const int c = p + text_len(opening);
+    const int q = find_forward(text, closing, c, ignore_case);
+    if (q == -1) {
+        return {};
+    }
+    return text_slice(text, c, q - c);
+}
+
 // The scheme-free host with its port, lower-cased, as the request routine
 // reaches it: between the scheme and the first "/".
-Text host_after_scheme(std::string_view lowered_url) {
-    Text v(lowered_url);
-    if (text_tail(v, 1) != "/") {
-        v += "/";
+Text host_after_scheme(std::string_view url) {
+    Text v = ascii_lower(url);
+    if (v.empty() || v.back() != '/') {
+        v += '/';
     }
-    if (text_head(v, 8) == "https://") {
-        return text_between(v, "https://", "/");
+    if (std::string_view(v).substr(0, 8) == "https://") {
+        return between_markers(v, "https://", "/");
     }
     if (!contains(v, "http://")) {
-        v = join_texts({"http://", v});
+        v.insert(0, "http://");
     }
-    return text_between(v, "http://", "/");
+    return between_markers(v, "http://", "/");
+}
+
+// The host without its port.
+Text without_port(Text host) {
+    const int colon = find_forward(host, ":");
+    if (colon != -1) {
+        host.resize(static_cast<std::size_t>(colon - 1));
+    }
+    return host;
+}
+
+// The port of a URL whose host with port is `host_with_port`.
+int port_of(std::string_view url, std::string_view host_with_port) {
+    const int colon = find_backward(host_with_port, ":");
+    if (colon != -1) {
+        return parse_integer(after_position(host_with_port, colon));
+    }
+    return ascii_lower(text_head(url, 5)) == "https" ? 443 : 80;
 }
 
 // The host keeping only its last labels, counted by dot_skip from the right.
-Text host_by_dot_skip(std::string_view lowered_url, bool domain_only, int dot_skip) {
-    Text v = replace_text(lowered_url, "http://");
+Text host_by_dot_skip(std::string_view url, bool domain_only, int dot_skip) {
+    Text v = replace_text(ascii_lower(url), "http://");
     v = replace_text(v, "https://");
     if (contains(v, "/")) {
         v = text_before(v, "/");
@@ -74,22 +109,24 @@ int host_search_start(std::string_view url) {
     return scheme == -1 ? 1 : scheme + 7;
 }
 
+// The object path of a URL whose host (without port) is `host`.
+Text path_of(std::string_view url, std::string_view host) {
+    // The host is sought behind the scheme: a short host such as "h" or "tp"
+    // would otherwise be found inside "http://" itself.
+    const int a = find_forward(url, host, host_search_start(url), true);
+    const int b = find_forward(url, "/", a, true);
+    if (b <= 0) {
+        return "/";
+    }
+    return text_tail(url, text_len(url) - b + 1);
+}
+
 } // namespace
 
 Text text_between(std::string_view text, std::string_view start_marker, std::string_view end_marker,
                   int start, bool ignore_case) {
-    const Text opening = replace_text(start_marker, quote_placeholder, "\"");
-    const Text closing = replace_text(end_marker, quote_placeholder, "\"");
-    const int p = find_forward(text, opening, start, ignore_case);
-    if (p == -1) {
-        return {};
-    }
-    const int c = p + text_len(opening);
-    const int q = find_forward(text, closing, c, ignore_case);
-    if (q == -1) {
-        return {};
-    }
-    return text_slice(text, c, q - c);
+    return between_markers(text, replace_text(start_marker, quote_placeholder, "\""),
+                           replace_text(end_marker, quote_placeholder, "\""), start, ignore_case);
 }
 
 Text text_after_colon(std::string_view text) {
@@ -101,12 +138,11 @@ Text text_after_colon(std::string_view text) {
 }
 
 Text url_host(std::string_view url, bool domain_only, bool keep_port, std::optional<int> dot_skip) {
-    const Text lowered = ascii_lower(url);
     Text v;
     if (dot_skip) {
-        v = host_by_dot_skip(lowered, domain_only, *dot_skip);
+        v = host_by_dot_skip(url, domain_only, *dot_skip);
     } else {
-        v = host_after_scheme(lowered);
+        v = host_after_scheme(url);
         if (domain_only) {
             const TextArray labels = split_at(v, ".");
             if (labels.size() > 1) {
@@ -114,64 +150,64 @@ Text url_host(std::string_view url, bool domain_only, bool keep_port, std::optio
             }
         }
     }
-    if (keep_port || !contains(v, ":")) {
-        return v;
-    }
-    return text_before(v, ":");
+    return keep_port ? v : without_port(std::move(v));
 }
 
 int url_port(std::string_view url) {
-    const Text host = url_host(url, false, true);
-    const int colon = find_backward(host, ":");
-    if (colon != -1) {
-        return parse_integer(after_position(host, colon));
-    }
-    return ascii_lower(text_head(url, 5)) == "https" ? 443 : 80;
+    return port_of(url, host_after_scheme(url));
 }
 
 Text url_path(std::string_view url) {
-    const Text host = url_host(url);
-    // The host is sought behind the scheme: a short host such as "h" or "tp"
-    // would otherwise be found inside "http://" itself.
-    const int a = find_forward(url, host, host_search_start(url), true);
-    const int b = find_forward(url, "/", a, true);
-    if (b <= 0) {
-        return "/";
-    }
-    return text_tail(url, text_len(url) - b + 1);
+    return path_of(url, url_host(url));
+}
+
+UrlTarget url_target(std::string_view url) {
+    const Text host_with_port = host_after_scheme(url);
+    UrlTarget target;
+    target.port = port_of(url, host_with_port);
+    target.host = without_port(host_with_port);
+    target.path = path_of(url, target.host);
+    return target;
 }
 
 Text normalize_header_block(std::string_view block) {
     Text result;
-    for (const Text& line : split_at(block, "\r\n")) {
-        if (!contains(line, ": ")) {
+    result.reserve(block.size());
+    SplitItems lines(block, "\r\n");
+    while (const std::optional<std::string_view> line = lines.next()) {
+        if (!contains(*line, ": ")) {
             continue;
         }
-        const TextArray parts = split_at(line, ": ");
-        if (parts.empty()) {
-            continue;
-        }
-        Text name;
-        if (contains(parts[0], "-")) {
-            Text words;
-            for (const Text& word : split_at(parts[0], "-")) {
-                words += capitalize_first(word) + "-";
+        SplitItems parts(*line, ": ");
+        const std::optional<std::string_view> name = parts.next();
+        const std::optional<std::string_view> value = parts.next();
+        const bool value_whole = value && !parts.next();
+        // Each word of the name capitalised; a dash that ends the name goes,
+        // as splitting at it gives no empty word after it.
+        SplitItems words(name.value_or(std::string_view()), "-");
+        bool first_word = true;
+        while (const std::optional<std::string_view> word = words.next()) {
+            if (!first_word) {
+                result += '-';
             }
-            name = drop_tail(words, 1);
-        } else {
-            name = capitalize_first(parts[0]);
+            first_word = false;
+            result += capitalize_first(*word);
         }
-        if (parts.size() == 2) {
-            result += join_texts({name, ": ", parts[1], "\r\n"});
-        } else {
-            result += join_texts({name, ": \r\n"});
+        result += ": ";
+        if (value_whole) {
+            result += *value;
         }
+        result += "\r\n";
     }
     return drop_tail(result, 2);
 }
 
 Text capitalize_first(std::string_view text) {
-    return join_texts({ascii_upper(text_head(text, 1)), text_slice(text, 2, text_len(text) - 1)});
+    Text result(text);
+    if (!result.empty()) {
+        result[0] = ascii_upper(result.substr(0, 1))[0];
+    }
+    return result;
 }
 
 Text text_before(std::string_view text, std::string_view marker, int start, bool ignore_case) {

@@ -40,6 +40,15 @@ Text url_host(std::string_view url, bool domain_only = false, bool keep_port = f
 // The port written in the URL, else 443 for "https" URLs, else 80.
 int url_port(std::string_view url);
 
+// The host (as url_host gives it), port and object path of a URL, taken apart
+// once for a request.
+struct UrlTarget {
+    Text host;
+    int port = 0;
+    Text path;
+};
+UrlTarget url_target(std::string_view url);
+
 // From the first "/" after the host to the end (query included, case kept);
 // "/" when there is none.
 Text url_path(std::string_view url);

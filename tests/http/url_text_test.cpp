@@ -129,6 +129,30 @@ TEST(UrlPath, RunsFromTheSlashAfterTheHost) {
     }
 }
 
+// A request takes the URL apart once; its parts must be what the three
+// helpers give one by one, odd URLs included.
+TEST(UrlTarget, TakesHostPortAndPathAsTheHelpersDo) {
+    const std::string urls[] = {
+        "http://hq.example.test/list=s_sh600000",
+        "HTTPS://Example.COM:8443/Path?q=1",
+        "http://127.0.0.1:8099/list=s_sz000001",
+        "example.com/x",
+        "http://h",
+        "http://tp:81/q",
+        "x/?next=http://other.test:9/y",
+        "https://[::1]:8443/v6",
+        "http://\xB0:1/\xB0/z",
+        "",
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const UrlTarget target = url_target(url);
+        EXPECT_EQ(target.host, url_host(url));
+        EXPECT_EQ(target.port, url_port(url));
+        EXPECT_EQ(target.path, url_path(url));
+    }
+}
+
 TEST(NormalizeHeaderBlock, RebuildsLinesWithCapitalisedNames) {
     struct Row {
         const char* name;
