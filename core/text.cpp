@@ -33,6 +33,11 @@ char fold_ascii(char c) {
 }
 
 bool matches_at(std::string_view text, Size i, std::string_view sought, bool ignore_case) {
+    // Most places differ in their first byte: looked at first, it spares the
+    // comparison of the rest.
+    if (!sought.empty() && i < text.size() && fold_ascii(text[i]) != fold_ascii(sought[0])) {
+        return false;
+    }
     const std::string_view candidate = text.substr(i, sought.size());
     if (!ignore_case) {
         return candidate == sought;
@@ -265,7 +270,7 @@ std::optional<std::string_view> SplitItems::next() {
         return text_;
     }
     for (Size i = piece_; i < text_.size() && text_.size() - i >= separator_.size();) {
-        if (text_.substr(i, separator_.size()) == separator_) {
+        if (text_[i] == separator_[0] && text_.substr(i, separator_.size()) == separator_) {
             const std::string_view item = text_.substr(piece_, i - piece_);
             piece_ = i + separator_.size();
             return item;

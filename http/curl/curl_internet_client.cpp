@@ -3,6 +3,8 @@
 #include "http/request_line.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -47,8 +49,10 @@ std::string pick_proxy(std::string_view list, std::string_view scheme) {
     return for_every_scheme;
 }
 
-std::vector<std::string> header_lines(std::string_view block) {
-    std::vector<std::string> lines;
+// Calls visit(line) for each non-empty line of a header block, without its
+// line break.
+template <typename Visit>
+void for_each_header_line(std::string_view block, Visit visit) {
     std::size_t at = 0;
     while (at <= block.size()) {
         const std::size_t end = std::min(block.find('\n', at), block.size());
@@ -57,19 +61,15 @@ std::vector<std::string> header_lines(std::string_view block) {
             line.remove_suffix(1);
         }
         if (!line.empty()) {
-            lines.emplace_back(line);
+            visit(line);
         }
         at = end + 1;
     }
-    return lines;
 }
 
-bool has_header(const std::vector<std::string>& lines, std::string_view name) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        const std::size_t colon = line.find(':');
-        return colon != std::string::npos &&
-               equal_ignoring_case(std::string_view(line).substr(0, colon), name);
-    });
+bool names_header(std::string_view line, std::string_view name) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), name);
 }
 
 // WinInet's numbers for the failures below, beside error_timeout and
@@ -123,10 +123,6 @@ std::uint32_t error_number(CURLcode result) {
     }
 }
 
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 void initialise_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -155,6 +151,11 @@ void initialise_curl_once() {
 struct CurlInternetClient::Curl {
     CURLSH* share = nullptr;
     CURL* easy = nullptr;
+    // The request's URL and header lines, kept between requests so that
+    // their room is not asked for anew each time.
+    std::string url;
+    std::string header_text;             // the lines, each ended by a NUL byte
+    std::vector<curl_slist> header_list; // curl's list, over header_text
 
     Curl() {
         share = curl_share_init();
@@ -188,13 +189,13 @@ struct Session final : CurlInternetClient::Object {
 };
 
 struct Connection final : CurlInternetClient::Object {
-    Session session;
+    std::shared_ptr<const Session> session;
     std::string host;
     int port = 0; // 0: the scheme's default
 };
 
 struct Request final : CurlInternetClient::Object {
-    Connection connection;
+    std::shared_ptr<const Connection> connection;
     std::string verb;
     std::string path;
     bool http_1_0 = false;
@@ -260,12 +261,12 @@ CurlInternetClient::CurlInternetClient(CurlLimits limits)
 CurlInternetClient::~CurlInternetClient() = default;
 
 template <typename T>
-T* CurlInternetClient::find(InternetHandle handle) const {
+std::shared_ptr<T> CurlInternetClient::find(InternetHandle handle) const {
     const auto found = objects_.find(handle);
-    return found == objects_.end() ? nullptr : dynamic_cast<T*>(found->second.get());
+    return found == objects_.end() ? nullptr : std::dynamic_pointer_cast<T>(found->second);
 }
 
-InternetHandle CurlInternetClient::keep(std::unique_ptr<Object> object) {
+InternetHandle CurlInternetClient::keep(std::shared_ptr<Object> object) {
     const InternetHandle handle = next_handle_++;
     objects_.emplace(handle, std::move(object));
     return handle;
@@ -273,7 +274,7 @@ InternetHandle CurlInternetClient::keep(std::unique_ptr<Object> object) {
 
 InternetHandle CurlInternetClient::open(std::string_view agent, AccessType access,
                                         std::string_view proxy) {
-    auto session = std::make_unique<Session>();
+    auto session = std::make_shared<Session>();
     session->agent = agent;
     session->access = access;
     session->proxy = proxy;
@@ -283,7 +284,7 @@ InternetHandle CurlInternetClient::open(std::string_view agent, AccessType acces
 
 InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_view host,
                                            int port) {
-    const Session* session = find<Session>(internet);
+    std::shared_ptr<const Session> session = find<const Session>(internet);
     if (session == nullptr) {
         last_error_ = error_invalid_handle;
         return null_handle;
@@ -292,8 +293,8 @@ InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_
         last_error_ = error_invalid_parameter;
         return null_handle;
     }
-    auto connection = std::make_unique<Connection>();
-    connection->session = *session;
+    auto connection = std::make_shared<Connection>();
+    connection->session = std::move(session);
     connection->host = host;
     connection->port = port;
     last_error_ = 0;
@@ -303,7 +304,7 @@ InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_
 InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::string_view verb,
                                                 std::string_view object_path,
                                                 std::string_view version, std::uint32_t flags) {
-    const Connection* parent = find<Connection>(connection);
+    std::shared_ptr<const Connection> parent = find<const Connection>(connection);
     if (parent == nullptr) {
         last_error_ = error_invalid_handle;
         return null_handle;
@@ -312,8 +313,8 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
         last_error_ = error_invalid_parameter;
         return null_handle;
     }
-    auto request = std::make_unique<Request>();
-    request->connection = *parent;
+    auto request = std::make_shared<Request>();
+    request->connection = std::move(parent);
     request->verb = verb;
     request->path = percent_encode_path(object_path);
     request->http_1_0 = version == "HTTP/1.0";
@@ -324,7 +325,7 @@ InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::
 
 bool CurlInternetClient::send_request(InternetHandle handle, std::string_view headers,
                                       const unsigned char* body, std::size_t body_length) {
-    Request* request = find<Request>(handle);
+    const std::shared_ptr<Request> request = find<Request>(handle);
     if (request == nullptr) {
         last_error_ = error_invalid_handle;
         return false;
@@ -342,16 +343,27 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
         return false;
     }
     curl_easy_reset(e); // nothing of the last request's settings stays
-    const Connection& connection = request->connection;
-    const Session& session = connection.session;
+    const Connection& connection = *request->connection;
+    const Session& session = *connection.session;
     const bool secure = (request->flags & flag_secure) != 0;
-    const std::string scheme = secure ? "https" : "http";
+    const std::string_view scheme = secure ? "https" : "http";
     const int port = connection.port != 0 ? connection.port : secure ? 443 : 80;
     const bool bracket =
         connection.host.find(':') != std::string::npos && connection.host.front() != '[';
-    const std::string url = scheme + "://" +
-                            (bracket ? "[" + connection.host + "]" : connection.host) + ":" +
-                            std::to_string(port) + request->path;
+    std::string& url = curl_->url;
+    url.assign(scheme);
+    url += "://";
+    if (bracket) {
+        url += '[';
+    }
+    url += connection.host;
+    if (bracket) {
+        url += ']';
+    }
+    url += ':';
+    char digits[8];
+    url.append(digits, std::to_chars(digits, digits + sizeof digits, port).ptr);
+    url += request->path;
 
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -404,24 +416,44 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     }
 
     // The caller's lines in their order; a name given without a value keeps
-    // curl from adding that header itself.
-    std::vector<std::string> lines = header_lines(headers);
-    for (const char* own : {"Accept", "Expect", "Content-Type", "Proxy-Connection"}) {
-        if (!has_header(lines, own)) {
-            lines.push_back(std::string(own) + ":");
+    // curl from adding that header itself. curl only reads the list, so it is
+    // built over text of our own rather than over a copy of each line.
+    constexpr std::array<std::string_view, 4> own_names = {"Accept", "Expect", "Content-Type",
+                                                           "Proxy-Connection"};
+    std::array<bool, own_names.size()> given{};
+    std::string& text = curl_->header_text;
+    std::vector<curl_slist>& list = curl_->header_list;
+    text.clear();
+    list.clear();
+    // Each line gives its line break for the NUL that ends it (the last line
+    // may have none), and each name of our own takes its colon and NUL: with
+    // this room the text never moves while the list is pointed into it.
+    std::size_t room = headers.size() + 1;
+    for (const std::string_view name : own_names) {
+        room += name.size() + 2;
+    }
+    text.reserve(room);
+    const auto add_line = [&](std::string_view line, std::string_view ending) {
+        list.push_back(curl_slist{text.data() + text.size(), nullptr});
+        text.append(line);
+        text.append(ending);
+        text += '\0';
+    };
+    for_each_header_line(headers, [&](std::string_view line) {
+        add_line(line, {});
+        for (std::size_t k = 0; k < own_names.size(); ++k) {
+            given[k] = given[k] || names_header(line, own_names[k]);
+        }
+    });
+    for (std::size_t k = 0; k < own_names.size(); ++k) {
+        if (!given[k]) {
+            add_line(own_names[k], ":");
         }
     }
-    curl_slist* raw_list = nullptr;
-    for (const std::string& line : lines) {
-        curl_slist* longer = curl_slist_append(raw_list, line.c_str());
-        if (longer == nullptr) {
-            curl_slist_free_all(raw_list);
-            return false;
-        }
-        raw_list = longer;
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        list[k - 1].next = &list[k];
     }
-    const std::unique_ptr<curl_slist, ListDeleter> list(raw_list);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.empty() ? nullptr : list.data());
 
     const std::string& verb = request->verb;
     static const unsigned char no_body = 0;
@@ -442,9 +474,9 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     }
 
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, take_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, request);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, request.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, take_head_line);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, request);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, request.get());
 
     const CURLcode result = curl_easy_perform(e);
     // The reset before the next request keeps the handle's cookie store,
@@ -466,7 +498,7 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
 
 std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffer,
                                      std::size_t capacity) {
-    Request* request = find<Request>(handle);
+    const std::shared_ptr<Request> request = find<Request>(handle);
     if (request == nullptr) {
         last_error_ = error_invalid_handle;
         return 0;
@@ -484,7 +516,7 @@ std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffe
 
 bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
                                            std::size_t& length) {
-    const Request* request = find<Request>(handle);
+    const std::shared_ptr<const Request> request = find<const Request>(handle);
     if (request == nullptr) {
         last_error_ = error_invalid_handle;
         return false;

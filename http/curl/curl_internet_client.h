@@ -77,12 +77,13 @@ public:
 
 private:
     template <typename T>
-    T* find(InternetHandle handle) const;
-    InternetHandle keep(std::unique_ptr<Object> object);
+    std::shared_ptr<T> find(InternetHandle handle) const;
+    InternetHandle keep(std::shared_ptr<Object> object);
 
     CurlLimits limits_;
     std::unique_ptr<Curl> curl_;
-    std::map<InternetHandle, std::unique_ptr<Object>> objects_;
+    // A child holds its parent, so that it outlives the parent's handle.
+    std::map<InternetHandle, std::shared_ptr<Object>> objects_;
     InternetHandle next_handle_ = 1;
     std::uint32_t last_error_ = 0;
 };
