@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the program's pictures into assets/: tools/make-assets.sh
-#   floating_background.jpg  100 x 100, a large white cloud over a blue sky and sea
-#   label_strip.jpg          100 x 24, a pale cyan strip behind the floating labels
+#   floating_background.png  100 x 100, a large white cloud over a blue sky and sea
+#   label_strip.png          100 x 24, a pale cyan strip behind the floating labels
 #   zorvane.ico              the tray icon: 128, 64, 48, 32 and 16 pixels at 32 bits
 #   zorvane.png              its 128-pixel picture, for the desktop entry
 # Everything is drawn from the shapes below (nothing random, no dates in the
@@ -21,7 +21,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p assets
 
 # Pictures are drawn four times larger and scaled down, which smooths edges.
+# The two backgrounds go through JPEG, whose softness is part of their look,
+# and are kept as PNG: the Qt layer decodes PNG without loading a JPEG library
+# and its plugin, which cost the running program half a megabyte.
 jpeg=(-strip -sampling-factor 4:2:0 -quality 92 -define jpeg:dct-method=integer)
+png=(-strip -define png:exclude-chunks=date,time)
 
 # The floating window: sky, sea with a few wave crests, a bright horizon and a
 # cloud of overlapping ellipses with a greyish foot.
@@ -44,10 +48,12 @@ jpeg=(-strip -sampling-factor 4:2:0 -quality 92 -define jpeg:dct-method=integer)
   -draw 'ellipse 200,205 150,36 0,360' \
   -blur 0x3 "$work/cloud.png"
 "$convert" "$work/sky.png" "$work/cloud.png" -composite -resize 100x100 "${jpeg[@]}" \
-  assets/floating_background.jpg
+  "$work/floating_background.jpg"
+"$convert" "$work/floating_background.jpg" "${png[@]}" assets/floating_background.png
 
 # The strip behind the floating window's labels.
-"$convert" -size 400x96 gradient:'#eafcfd-#c8f1f4' -resize 100x24\! "${jpeg[@]}" assets/label_strip.jpg
+"$convert" -size 400x96 gradient:'#eafcfd-#c8f1f4' -resize 100x24\! "${jpeg[@]}" "$work/label_strip.jpg"
+"$convert" "$work/label_strip.jpg" "${png[@]}" assets/label_strip.png
 
 # The icon: a rising price line, red where it climbs and green where it dips,
 # on a dark rounded square. Shapes are given on a 100-unit square; smaller

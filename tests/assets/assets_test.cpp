@@ -25,6 +25,10 @@ unsigned big16(const core::ByteBuffer& b, std::size_t at) {
     return unsigned{b.at(at)} << 8 | unsigned{b.at(at + 1)};
 }
 
+std::uint32_t big32(const core::ByteBuffer& b, std::size_t at) {
+    return static_cast<std::uint32_t>(big16(b, at)) << 16 | big16(b, at + 2);
+}
+
 std::uint32_t little32(const core::ByteBuffer& b, std::size_t at) {
     return little16(b, at) | static_cast<std::uint32_t>(little16(b, at + 2)) << 16;
 }
@@ -65,37 +69,27 @@ TEST(ProgramIcon, HoldsFiveSizesAt32Bits) {
 }
 
 // The floating window stretches its picture over 100 x 100 and tiles the strip
-// behind its labels; both are JPEG files of those sizes.
-TEST(Pictures, AreJpegsOfTheirSizes) {
+// behind its labels; both are PNG files of those sizes, which the Qt layer
+// decodes without an image plugin.
+TEST(Pictures, ArePngsOfTheirSizes) {
     const struct {
         const char* file;
         unsigned width;
         unsigned height;
     } pictures[] = {
-        {"floating_background.jpg", 100, 100},
-        {"label_strip.jpg", 100, 24},
+        {"floating_background.png", 100, 100},
+        {"label_strip.png", 100, 24},
     };
+    const core::ByteBuffer signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     for (const auto& row : pictures) {
         SCOPED_TRACE(row.file);
-        const core::ByteBuffer jpeg = stored(row.file);
-        ASSERT_GE(jpeg.size(), 4u);
-        ASSERT_EQ(jpeg[0], 0xFF);
-        ASSERT_EQ(jpeg[1], 0xD8) << "start of image";
-        // Walk the segments up to the frame header, which holds the size.
-        std::size_t at = 2;
-        bool found = false;
-        while (at + 9 < jpeg.size() && jpeg[at] == 0xFF) {
-            const unsigned marker = jpeg[at + 1];
-            const std::size_t length = big16(jpeg, at + 2);
-            if (marker >= 0xC0 && marker <= 0xC3) {
-                EXPECT_EQ(big16(jpeg, at + 5), row.height);
-                EXPECT_EQ(big16(jpeg, at + 7), row.width);
-                found = true;
-                break;
-            }
-            at += 2 + length;
-        }
-        EXPECT_TRUE(found) << "frame header";
+        const core::ByteBuffer png = stored(row.file);
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(core::ByteBuffer(png.begin(), png.begin() + 8), signature);
+        // The first chunk is the header, whose first fields are the size.
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+        EXPECT_EQ(big32(png, 16), row.width);
+        EXPECT_EQ(big32(png, 20), row.height);
     }
 }
 

@@ -39,11 +39,12 @@ namespace {
 QPixmap asset_picture(const std::string& asset) {
     // Pictures are compiled into the program; a missing one draws nothing.
     const QString name = QString::fromStdString(asset);
-    QPixmap picture(QStringLiteral(":/assets/") + name + QStringLiteral(".jpg"));
-    if (picture.isNull()) {
-        picture.load(QStringLiteral(":/assets/") + name + QStringLiteral(".png"));
-    }
-    return picture;
+    // Told the format and not to guess it, Qt decodes the PNG itself and
+    // loads none of its image plugins (the JPEG one brings a library of half
+    // a megabyte along).
+    QImageReader reader(QStringLiteral(":/assets/") + name + QStringLiteral(".png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 // The windows were laid out for a 12-pixel default GUI font with narrow
@@ -84,6 +85,7 @@ QIcon icon_from_bytes(const core::ByteBuffer& bytes) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
+    reader.setAutoDetectImageFormat(false); // only the icon plugin is loaded
     QIcon icon;
     for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
         if (!reader.jumpToImage(i) && i > 0) {

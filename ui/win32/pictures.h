@@ -1,6 +1,6 @@
 #pragma once
 
-// Pictures for the Win32 layer: the JPEGs shipped inside the program,
+// Pictures for the Win32 layer: the PNGs shipped inside the program,
 // decoded with the Windows Imaging Component into bitmaps, and icons made
 // from the bytes of an icon file.
 
@@ -17,7 +17,7 @@ namespace zorvane::ui::win32 {
 // ("floating_background"); empty for an unknown name.
 core::ByteBuffer asset_bytes(const std::string& asset);
 
-// A 32-bit top-down bitmap decoded from JPEG (or any format WIC reads);
+// A 32-bit top-down bitmap decoded from PNG (or any format WIC reads);
 // null when the bytes are no picture. The caller owns it.
 HBITMAP decode_picture(const core::ByteBuffer& bytes);
 

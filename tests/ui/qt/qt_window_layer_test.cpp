@@ -751,7 +751,7 @@ TEST_F(QtLayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
 
 TEST_F(QtLayerTest, PicturesAndTheIconAreCompiledIn) {
     for (const char* name :
-         {":/assets/floating_background.jpg", ":/assets/label_strip.jpg", ":/assets/zorvane.ico"}) {
+         {":/assets/floating_background.png", ":/assets/label_strip.png", ":/assets/zorvane.ico"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(QPixmap(QString::fromLatin1(name)).isNull());
     }
