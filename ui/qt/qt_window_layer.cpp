@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
@@ -78,10 +79,9 @@ QFont make_font(const Font& font) {
     return made;
 }
 
-QIcon icon_from_bytes(const core::ByteBuffer& bytes) {
+QIcon icon_from_bytes(const QByteArray& bytes) {
     // Every image of the icon file goes in, so the tray picks the size it needs.
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                    static_cast<qsizetype>(bytes.size()));
+    QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
@@ -97,6 +97,11 @@ QIcon icon_from_bytes(const core::ByteBuffer& bytes) {
         }
     }
     return icon;
+}
+
+// The program's icon file, compiled in.
+QByteArray own_icon_bytes() {
+    return QResource(QStringLiteral(":/assets/zorvane.ico")).uncompressedData();
 }
 
 // Esc and the close button do what they do on the Windows box: answer the
@@ -209,6 +214,7 @@ public:
     };
 
     std::unique_ptr<QApplication> own_app;
+    QIcon own_icon; // the program's icon file, decoded once
     QObject anchor; // queued calls die with the layer
     std::map<WindowId, WindowDefinition> definitions;
     OpenWindowMap<OpenWindow> windows;
@@ -633,8 +639,9 @@ QtWindowLayer::QtWindowLayer()
     }
     // The layer ends the loop itself when the last of its windows is gone.
     QApplication::setQuitOnLastWindowClosed(false);
+    impl_->own_icon = icon_from_bytes(own_icon_bytes());
     if (QApplication::windowIcon().isNull()) {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/zorvane.ico")));
+        QApplication::setWindowIcon(impl_->own_icon);
     }
     core::set_fatal_stop_display(&show_fatal_stop_box);
 }
@@ -897,7 +904,11 @@ void QtWindowLayer::update_tray_icon(const WindowId& id, const core::ByteBuffer&
                              impl_->tray_activated(id, serial, reason);
                          });
     }
-    window->tray->setIcon(icon_from_bytes(icon));
+    // The program's own icon is decoded already: the tray shares it rather
+    // than holding a second copy of its five images.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon.data()),
+                                                     static_cast<qsizetype>(icon.size()));
+    window->tray->setIcon(bytes == own_icon_bytes() ? impl_->own_icon : icon_from_bytes(bytes));
     window->tray->setToolTip(to_qt(shown_tray_tip(tip)));
     window->tray->show();
 }
