@@ -1,9 +1,10 @@
 // A quote GET through http_request and the libcurl client, against our local
 // quote service, alternating with a minimal raw-socket GET of the same URL in
 // the same run. Both pay for a new connection every time; the counters give
-// the median time of each and their ratio (goal: within 1.3). A third GET, by
-// libcurl alone with one handle and its default settings, shows how much of
-// that ratio is libcurl's own (curl_floor_ratio).
+// the median time of each and their ratio (goal: within 1.3). Two more GETs
+// by libcurl alone, on one handle each, show how much of that ratio is
+// libcurl's own: with its default settings (curl_floor_ratio), and sending
+// what our client sends, with its cookie engine on (curl_same_request_ratio).
 //
 // A reply just under the client's 8 MiB bound through http_request, which
 // reads it in pieces of 1024 bytes, alternating with a plain libcurl read of
@@ -70,15 +71,21 @@ double micros(Clock::duration elapsed) {
     return std::chrono::duration<double, std::micro>(elapsed).count();
 }
 
+// A floor: a counter name and what it times.
+struct Floor {
+    const char* ratio_name;
+    std::function<bool()> run;
+};
+
 // Runs the routine and its baseline in turns, timing the routine for the
-// benchmark; the counters give the median of each and their ratio. A floor,
-// when given, runs in the same turns and gets its own ratio to the baseline.
+// benchmark; the counters give the median of each and their ratio. Floors,
+// when given, run in the same turns and get their own ratios to the baseline.
 template <typename Routine, typename Baseline>
 void compare_in_turns(benchmark::State& state, Routine routine, Baseline baseline,
-                      const char* baseline_name, const std::function<bool()>& floor = {}) {
+                      const char* baseline_name, const std::vector<Floor>& floors = {}) {
     std::vector<double> routine_times;
     std::vector<double> baseline_times;
-    std::vector<double> floor_times;
+    std::vector<std::vector<double>> floor_times(floors.size());
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(routine());
@@ -88,10 +95,10 @@ void compare_in_turns(benchmark::State& state, Routine routine, Baseline baselin
         routine_times.push_back(micros(middle - start));
         baseline_times.push_back(micros(end - middle));
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
-        if (floor) {
+        for (std::size_t k = 0; k < floors.size(); ++k) {
             const Clock::time_point floor_start = Clock::now();
-            benchmark::DoNotOptimize(floor());
-            floor_times.push_back(micros(Clock::now() - floor_start));
+            benchmark::DoNotOptimize(floors[k].run());
+            floor_times[k].push_back(micros(Clock::now() - floor_start));
         }
     }
     const double routine_us = median_us(routine_times);
@@ -99,9 +106,9 @@ void compare_in_turns(benchmark::State& state, Routine routine, Baseline baselin
     state.counters["http_request_us"] = routine_us;
     state.counters[baseline_name] = baseline_us;
     state.counters["ratio"] = baseline_us > 0 ? routine_us / baseline_us : 0;
-    if (!floor_times.empty()) {
-        state.counters["curl_floor_ratio"] =
-            baseline_us > 0 ? median_us(floor_times) / baseline_us : 0;
+    for (std::size_t k = 0; k < floors.size(); ++k) {
+        state.counters[floors[k].ratio_name] =
+            baseline_us > 0 ? median_us(floor_times[k]) / baseline_us : 0;
     }
 }
 
@@ -117,6 +124,27 @@ bool bare_curl_get(CURL* easy, const std::string& url) {
     return curl_easy_perform(easy) == CURLE_OK;
 }
 
+// The same GET by libcurl alone as our client puts it on the wire: its agent
+// and header lines, a fresh connection, the cookie engine on for the request.
+bool same_request_curl_get(CURL* easy, const std::string& url, curl_slist* lines) {
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION,
+        +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+    const bool done = curl_easy_perform(easy) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
+    return done;
+}
+
 void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
     const zorvane::tools::QuoteServiceProcess service;
     zorvane::http::CurlInternetClient client;
@@ -127,10 +155,20 @@ void BM_QuoteGetAgainstRawSocket(benchmark::State& state) {
         return;
     }
     const std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
+    const std::unique_ptr<CURL, void (*)(CURL*)> same(curl_easy_init(), curl_easy_cleanup);
+    curl_slist* raw_lines = nullptr;
+    for (const std::string& line :
+         {std::string("Accept: */*"), "Referer: " + url, std::string("Accept-Language: zh-cn"),
+          std::string("Expect:"), std::string("Content-Type:"), std::string("Proxy-Connection:")}) {
+        raw_lines = curl_slist_append(raw_lines, line.c_str());
+    }
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> lines(raw_lines, curl_slist_free_all);
     compare_in_turns(
         state, [&] { return zorvane::http::http_request(client, url); },
         [&] { return raw_get(service.port(), path); }, "raw_socket_us",
-        [&] { return bare_curl_get(easy.get(), url); });
+        {{"curl_floor_ratio", [&] { return bare_curl_get(easy.get(), url); }},
+         {"curl_same_request_ratio",
+          [&] { return same_request_curl_get(same.get(), url, lines.get()); }}});
 }
 BENCHMARK(BM_QuoteGetAgainstRawSocket)
     ->UseManualTime()
