@@ -36,6 +36,10 @@ constexpr UINT message_selected = WM_APP + 4; // wParam: serial, lParam: control
 constexpr UINT message_discard = WM_APP + 5;  // wParam: serial
 constexpr UINT message_close = WM_APP + 6;    // wParam: serial
 
+// Releases the held ticks from the anchor: a timer message, so that they
+// wait, like every tick, for the input and painting that are pending.
+constexpr UINT_PTR release_ticks_timer = 1;
+
 constexpr UINT tray_entry_id = 100;
 // Retries a tray entry the shell was not ready for; below the control ids.
 constexpr UINT_PTR tray_retry_timer = 1;
@@ -1067,6 +1071,16 @@ public:
                                              LPARAM lparam) {
         Impl* impl = layer_of(hwnd, message, lparam);
         if (impl && message == message_release) {
+            // Posted messages come before input: only the held events that
+            // are not ticks run now, in the order they arose.
+            impl->gate.release(false);
+            if (impl->gate.holds_ticks()) {
+                SetTimer(hwnd, release_ticks_timer, USER_TIMER_MINIMUM, nullptr);
+            }
+            return 0;
+        }
+        if (impl && message == WM_TIMER && wparam == release_ticks_timer) {
+            KillTimer(hwnd, release_ticks_timer);
             impl->gate.release();
             return 0;
         }
