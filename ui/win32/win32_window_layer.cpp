@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <commctrl.h>
 #include <shellapi.h>
 #include <windows.h>
 #include <windowsx.h>
@@ -46,11 +45,61 @@ constexpr UINT_PTR tray_retry_timer = 1;
 constexpr UINT tray_retry_ms = 1000;
 // Control ids start above the dialog manager's IDOK and IDCANCEL.
 constexpr int first_control_id = 100;
-constexpr UINT_PTR edit_subclass_id = 1;
-constexpr UINT_PTR label_subclass_id = 2;
 
 constexpr wchar_t window_class[] = L"ZorvaneWindow";
 constexpr wchar_t anchor_class[] = L"ZorvaneAnchor";
+
+// Subclassing a control as comctl32's SetWindowSubclass does, without
+// comctl32, which would cost the program a megabyte of memory under wine for
+// this alone: the procedure sees each message first and hands on what it
+// does not keep with call_previous. It is undone when the control goes.
+using SubclassProcedure = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, DWORD_PTR data);
+
+struct Subclass {
+    SubclassProcedure procedure;
+    DWORD_PTR data;
+    WNDPROC previous;
+};
+
+constexpr wchar_t subclass_property[] = L"ZorvaneSubclass";
+
+Subclass* subclass_of(HWND hwnd) {
+    return static_cast<Subclass*>(GetPropW(hwnd, subclass_property));
+}
+
+LRESULT call_previous(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const Subclass* subclass = subclass_of(hwnd);
+    return subclass ? CallWindowProcW(subclass->previous, hwnd, message, wparam, lparam)
+                    : DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK subclassed_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Subclass* subclass = subclass_of(hwnd);
+    if (!subclass) {
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    if (message == WM_NCDESTROY) {
+        const WNDPROC previous = subclass->previous;
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(hwnd, subclass_property);
+        delete subclass;
+        return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+    }
+    return subclass->procedure(hwnd, message, wparam, lparam, subclass->data);
+}
+
+void subclass_window(HWND hwnd, SubclassProcedure procedure, DWORD_PTR data) {
+    if (!hwnd || subclass_of(hwnd)) {
+        return;
+    }
+    auto* subclass = new Subclass{procedure, data, nullptr};
+    if (!SetPropW(hwnd, subclass_property, subclass)) {
+        delete subclass;
+        return;
+    }
+    subclass->previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassed_procedure)));
+}
 
 COLORREF system_colour(Colour colour) {
     return colour == button_face ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
@@ -187,13 +236,12 @@ private:
             }
             SetWindowTextW(control, caption.c_str());
         }
-        SetWindowSubclass(box, &MessageBoxDress::escape, 1, static_cast<DWORD_PTR>(flags_));
+        subclass_window(box, &MessageBoxDress::escape, static_cast<DWORD_PTR>(flags_));
     }
 
     // Esc and the close button send IDCANCEL; they answer what the box's
     // group says, and nothing on a box without such a button.
-    static LRESULT CALLBACK escape(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                   DWORD_PTR flags) {
+    static LRESULT escape(HWND box, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR flags) {
         const std::optional<MessageAnswer> answer =
             message_buttons(static_cast<MessageFlags>(flags)).escape;
         const bool cancel = (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) ||
@@ -202,12 +250,9 @@ private:
             return 0;
         }
         if (cancel && *answer != MessageAnswer::cancel) {
-            return DefSubclassProc(box, WM_COMMAND, static_cast<WPARAM>(*answer) + 1, 0);
+            return call_previous(box, WM_COMMAND, static_cast<WPARAM>(*answer) + 1, 0);
         }
-        if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(box, &MessageBoxDress::escape, 1);
-        }
-        return DefSubclassProc(box, message, wparam, lparam);
+        return call_previous(box, message, wparam, lparam);
     }
 
     static inline MessageBoxDress* current = nullptr;
@@ -282,9 +327,6 @@ public:
     HandlerGate gate{[this] { PostMessageW(anchor, message_release, 0, 0); }};
 
     Impl() {
-        INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&common);
-
         WNDCLASSEXW windows_class{};
         windows_class.cbSize = sizeof(windows_class);
         windows_class.style = CS_DBLCLKS;
@@ -388,7 +430,7 @@ public:
         if (it != pictures.end()) {
             return it->second;
         }
-        HBITMAP decoded = win32::decode_picture(win32::asset_bytes(asset));
+        HBITMAP decoded = win32::bitmap_from_file_bytes(win32::asset_bytes(asset));
         pictures[asset] = decoded;
         return decoded;
     }
@@ -527,8 +569,8 @@ public:
         });
     }
 
-    static LRESULT CALLBACK edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                           UINT_PTR, DWORD_PTR data) {
+    static LRESULT edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                  DWORD_PTR data) {
         auto* impl = reinterpret_cast<Impl*>(data);
         switch (message) {
         case WM_CHAR: {
@@ -543,26 +585,23 @@ public:
             break;
         }
         case WM_KILLFOCUS: {
-            const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+            const LRESULT result = call_previous(hwnd, message, wparam, lparam);
             OpenWindow* window = impl->find(GetParent(hwnd));
             if (OpenControl* open = impl->control_of(hwnd); open && window && !window->destroying) {
                 impl->apply_normal_form(*open);
             }
             return result;
         }
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(hwnd, &Impl::edit_procedure, edit_subclass_id);
-            break;
         default:
             break;
         }
-        return DefSubclassProc(hwnd, message, wparam, lparam);
+        return call_previous(hwnd, message, wparam, lparam);
     }
 
     // Labels with handlers of their own take the mouse; the others let it
     // through to the window, as a static control without SS_NOTIFY does.
-    static LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                            UINT_PTR, DWORD_PTR data) {
+    static LRESULT label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   DWORD_PTR data) {
         auto* impl = reinterpret_cast<Impl*>(data);
         HWND parent = GetParent(hwnd);
         OpenWindow* window = impl->find(parent);
@@ -597,13 +636,10 @@ public:
                 return 0;
             }
             break;
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(hwnd, &Impl::label_procedure, label_subclass_id);
-            break;
         default:
             break;
         }
-        return DefSubclassProc(hwnd, message, wparam, lparam);
+        return call_previous(hwnd, message, wparam, lparam);
     }
 
     OpenControl* control_of(HWND hwnd) {
@@ -674,8 +710,8 @@ public:
                 if (definition.picture) {
                     open.picture = picture(definition.picture->asset);
                 }
-                SetWindowSubclass(open.hwnd, &Impl::label_procedure, label_subclass_id,
-                                  reinterpret_cast<DWORD_PTR>(this));
+                subclass_window(open.hwnd, &Impl::label_procedure,
+                                reinterpret_cast<DWORD_PTR>(this));
                 break;
             }
             case ControlKind::edit_box: {
@@ -690,8 +726,8 @@ public:
                 // a code box 45 pixels wide.
                 SendMessageW(open.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                              MAKELPARAM(1, 1));
-                SetWindowSubclass(open.hwnd, &Impl::edit_procedure, edit_subclass_id,
-                                  reinterpret_cast<DWORD_PTR>(this));
+                subclass_window(open.hwnd, &Impl::edit_procedure,
+                                reinterpret_cast<DWORD_PTR>(this));
                 break;
             }
             case ControlKind::button:

@@ -9,6 +9,7 @@
 #include "assets/program_icon.h"
 #include "core/fatal_stop.h"
 #include "tests/ui/conformance/window_layer_conformance.h"
+#include "tests/ui/win32/jpeg_pictures.h"
 #include "tests/ui/win32/win32_layer_driver.h"
 #include "ui/win32/pictures.h"
 #include "ui/win32/win32_text.h"
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <wincodec.h>
 #include <windows.h>
 
 namespace zorvane::ui {
@@ -343,19 +347,26 @@ TEST_F(Win32LayerTest, TheTrayEntryComesBackWhenTheShellRestarts) {
     EXPECT_FALSE(shell_has_entry(hwnd()));
 }
 
+// A file damaged on purpose: a copy of a good one with bytes overwritten.
+struct DamagedFile {
+    const char* name;
+    core::ByteBuffer bytes;
+};
+
+core::ByteBuffer overwritten(const core::ByteBuffer& good, std::size_t at,
+                             std::initializer_list<unsigned char> bytes) {
+    core::ByteBuffer changed = good;
+    std::copy(bytes.begin(), bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(at));
+    return changed;
+}
+
 TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
     const core::ByteBuffer good = assets::program_icon();
     ASSERT_GE(good.size(), 22u);
     auto with = [&](std::size_t at, std::initializer_list<unsigned char> bytes) {
-        core::ByteBuffer changed = good;
-        std::copy(bytes.begin(), bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(at));
-        return changed;
+        return overwritten(good, at, bytes);
     };
-    struct Row {
-        const char* name;
-        core::ByteBuffer bytes;
-    };
-    const Row rows[] = {
+    const DamagedFile rows[] = {
         {"empty", {}},
         {"header only", core::ByteBuffer(good.begin(), good.begin() + 6)},
         {"not an icon", with(2, {2, 0})},
@@ -364,7 +375,7 @@ TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
         {"length wrapping past the end", with(6 + 8, {0xff, 0xff, 0xff, 0xff})},
         {"cut short", core::ByteBuffer(good.begin(), good.begin() + 40)},
     };
-    for (const Row& row : rows) {
+    for (const DamagedFile& row : rows) {
         SCOPED_TRACE(row.name);
         // Only the first entry is damaged in some rows; a file whose every
         // entry is damaged must give nothing.
@@ -391,19 +402,140 @@ TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
     DestroyIcon(icon);
 }
 
-TEST(Win32Pictures, ThePicturesAreCompiledInAndDecode) {
-    for (const char* asset : {"floating_background", "label_strip"}) {
-        SCOPED_TRACE(asset);
-        HBITMAP picture = win32::decode_picture(win32::asset_bytes(asset));
-        ASSERT_NE(picture, nullptr);
-        BITMAP info{};
-        GetObjectW(picture, sizeof(info), &info);
-        EXPECT_GT(info.bmWidth, 0);
-        EXPECT_NE(info.bmHeight, 0);
-        DeleteObject(picture);
+// The JPEG as the system decodes it (WIC), as 32-bit rows from the top:
+// what the program would show had it decoded the JPEG itself.
+std::vector<std::uint32_t> system_decoded(const core::ByteBuffer& jpeg, UINT& width, UINT& height) {
+    std::vector<std::uint32_t> pixels;
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        IWICImagingFactory* factory = nullptr;
+        IWICStream* stream = nullptr;
+        IWICBitmapDecoder* decoder = nullptr;
+        IWICBitmapFrameDecode* frame = nullptr;
+        IWICFormatConverter* converter = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IWICImagingFactory,
+                                       reinterpret_cast<void**>(&factory))) &&
+            SUCCEEDED(factory->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(jpeg.data()),
+                                                   static_cast<DWORD>(jpeg.size()))) &&
+            SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr,
+                                                       WICDecodeMetadataCacheOnDemand, &decoder)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+            SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+            SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR,
+                                            WICBitmapDitherTypeNone, nullptr, 0.0,
+                                            WICBitmapPaletteTypeCustom)) &&
+            SUCCEEDED(converter->GetSize(&width, &height))) {
+            pixels.resize(static_cast<std::size_t>(width) * height);
+            if (FAILED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
+                                             reinterpret_cast<BYTE*>(pixels.data())))) {
+                pixels.clear();
+            }
+        }
+        for (IUnknown* used :
+             std::initializer_list<IUnknown*>{converter, frame, decoder, stream, factory}) {
+            if (used) {
+                used->Release();
+            }
+        }
     }
-    EXPECT_EQ(win32::decode_picture(core::ByteBuffer{0xff, 0xd8, 0xff, 0x00, 0x01}), nullptr);
+    if (SUCCEEDED(started)) {
+        CoUninitialize();
+    }
+    return pixels;
+}
+
+// The program shows bitmaps made from the JPEGs ahead of time; they must be
+// the JPEGs' own pictures, as the system's decoder gives them. Two decoders
+// differ a little where colours change sharply (wine's and ImageMagick's by
+// up to 14 steps in a channel at the cloud's edge, 0.6 on average).
+TEST(Win32Pictures, TheCompiledInBitmapsShowTheJpegsPictures) {
+    const struct {
+        const char* asset;
+        core::ByteBuffer jpeg;
+    } pictures[] = {
+        {"floating_background", test::floating_background_jpeg()},
+        {"label_strip", test::label_strip_jpeg()},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.asset);
+        UINT width = 0;
+        UINT height = 0;
+        const std::vector<std::uint32_t> expected = system_decoded(picture.jpeg, width, height);
+        ASSERT_FALSE(expected.empty());
+        HBITMAP bitmap = win32::bitmap_from_file_bytes(win32::asset_bytes(picture.asset));
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof(info), &info);
+        EXPECT_EQ(info.bmWidth, static_cast<LONG>(width));
+        EXPECT_EQ(std::abs(info.bmHeight), static_cast<LONG>(height));
+
+        // Read back as the screen gets it: 32-bit rows from the top.
+        std::vector<std::uint32_t> shown(expected.size());
+        BITMAPINFO wanted{};
+        wanted.bmiHeader.biSize = sizeof(wanted.bmiHeader);
+        wanted.bmiHeader.biWidth = static_cast<LONG>(width);
+        wanted.bmiHeader.biHeight = -static_cast<LONG>(height);
+        wanted.bmiHeader.biPlanes = 1;
+        wanted.bmiHeader.biBitCount = 32;
+        wanted.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        const int rows =
+            GetDIBits(screen, bitmap, 0, height, shown.data(), &wanted, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(bitmap);
+        ASSERT_EQ(rows, static_cast<int>(height));
+        int worst = 0;
+        double total = 0;
+        for (std::size_t at = 0; at < shown.size(); ++at) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>(shown[at] >> shift & 0xFF);
+                const int b = static_cast<int>(expected[at] >> shift & 0xFF);
+                worst = std::max(worst, std::abs(a - b));
+                total += std::abs(a - b);
+            }
+        }
+        const double mean = total / (3.0 * static_cast<double>(shown.size()));
+        EXPECT_LE(mean, 2.0) << "mean difference of a colour channel";
+        EXPECT_LE(worst, 32) << "largest difference of a colour channel";
+    }
     EXPECT_TRUE(win32::asset_bytes("missing").empty());
+}
+
+TEST(Win32Pictures, DamagedBitmapFilesGiveNoPicture) {
+    const core::ByteBuffer good = win32::asset_bytes("label_strip");
+    ASSERT_GE(good.size(), 54u);
+    auto with = [&](std::size_t at, std::initializer_list<unsigned char> bytes) {
+        return overwritten(good, at, bytes);
+    };
+    const DamagedFile rows[] = {
+        {"empty", {}},
+        {"a JPEG", core::ByteBuffer{0xff, 0xd8, 0xff, 0x00, 0x01}},
+        {"headers only", core::ByteBuffer(good.begin(), good.begin() + 54)},
+        {"cut short by a byte", core::ByteBuffer(good.begin(), good.end() - 1)},
+        {"not a bitmap", with(0, {'P', 'K'})},
+        {"pixels beyond the end", with(10, {0xff, 0xff, 0xff, 0x7f})},
+        {"info header longer than the file", with(14, {0xff, 0xff, 0xff, 0xff})},
+        {"compressed", with(30, {1})},
+        {"a palette of 256 colours", with(28, {8})},
+        {"no width", with(18, {0, 0, 0, 0})},
+        {"a negative width", with(18, {0x9c, 0xff, 0xff, 0xff})},
+        {"a height beyond any screen", with(22, {0xff, 0xff, 0xff, 0x7f})},
+        {"no height", with(22, {0, 0, 0, 0})},
+    };
+    for (const DamagedFile& row : rows) {
+        SCOPED_TRACE(row.name);
+        HBITMAP bitmap = win32::bitmap_from_file_bytes(row.bytes);
+        EXPECT_EQ(bitmap, nullptr);
+        if (bitmap) {
+            DeleteObject(bitmap);
+        }
+    }
+    // Rows from the top (a negative height) are a bitmap too.
+    HBITMAP top_down = win32::bitmap_from_file_bytes(with(22, {0xe8, 0xff, 0xff, 0xff}));
+    EXPECT_NE(top_down, nullptr);
+    DeleteObject(top_down);
 }
 
 TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLabels) {
