@@ -173,6 +173,17 @@ bool face_installed(const std::wstring& face, BYTE charset) {
     return found;
 }
 
+// How wide the ten digits are, side by side, in a font.
+int digits_width(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    SIZE size{};
+    GetTextExtentPoint32W(screen, L"0123456789", 10, &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
 // Message boxes are the system's, dressed as a Chinese Windows shows them:
 // the GUI font with the GB2312 character set (a system of another display
 // language would draw the Chinese text as boxes), the buttons' Chinese
@@ -435,10 +446,11 @@ public:
         return decoded;
     }
 
-    // The windows were laid out for a 12-pixel default GUI font. Fonts are
-    // made with the GB2312 character set unless another is named, so that
-    // Chinese shows on a system of any display language; a face the system
-    // lacks gives way to one of the same style that has the glyphs.
+    // The windows were laid out for a 12-pixel default GUI font, SimSun's on
+    // a Chinese Windows. Fonts are made with the GB2312 character set unless
+    // another is named, so that Chinese shows on a system of any display
+    // language; a face the system lacks gives way to one of the same style
+    // that has the glyphs.
     HFONT font(const Font& wanted) {
         const bool system_default = wanted.face.empty() && wanted.height == 0;
         const int height = wanted.height > 0 ? wanted.height : 12;
@@ -449,7 +461,9 @@ public:
             return it->second;
         }
         std::wstring face = system_default ? L"SimSun" : to_wide(wanted.face);
+        bool stand_in = false;
         if (!face.empty() && !face_installed(face, static_cast<BYTE>(charset))) {
+            stand_in = true;
             for (const wchar_t* substitute : {L"SimHei", L"Microsoft YaHei", L"WenQuanYi Zen Hei",
                                               L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"}) {
                 if (face_installed(substitute, static_cast<BYTE>(charset))) {
@@ -458,10 +472,22 @@ public:
                 }
             }
         }
-        HFONT made =
-            CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+        // SimSun's digits are half as wide as its characters are high: six
+        // of them fill a code box 45 pixels wide. A stand-in for it whose
+        // digits are wider (WenQuanYi Micro Hei's are 7 pixels at 12, where
+        // a code box shows five of six) is taken a pixel smaller, down to
+        // three quarters, until its digits fit where SimSun's do.
+        HFONT made = nullptr;
+        for (int size = height;; --size) {
+            made = CreateFontW(-size, 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                               static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+            if (!made || !system_default || !stand_in || size <= height * 3 / 4 ||
+                digits_width(made) <= 10 * (height / 2)) {
+                break;
+            }
+            DeleteObject(made);
+        }
         if (!made) {
             made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         }

@@ -191,6 +191,41 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     EXPECT_EQ(window_text(hwnd()), L"信息");
 }
 
+// The main window's code boxes are 45 x 24 in the default GUI font; a code
+// of six of the widest digits shows whole there, as it does on a Chinese
+// Windows, whatever face stands in for SimSun.
+TEST_F(Win32LayerTest, SixDigitsShowWholeInACodeBoxOfTheMainWindow) {
+    ControlDefinition code =
+        test_control(ControlKind::edit_box, "narrow", core::InputRule::stock_code);
+    code.left = 16;
+    code.top = 64;
+    code.width = 45;
+    code.height = 24;
+    definition_.controls.push_back(code);
+    open();
+    for (const char* typed : {"888888", "000000", "-00000"}) {
+        SCOPED_TRACE(typed);
+        layer_->assign_property({test_window, "narrow"}, Property::edit_text, Text{});
+        ASSERT_TRUE(driver_->type({test_window, "narrow"}, typed));
+        HWND box = hwnd("narrow");
+        EXPECT_EQ(window_text(box), win32::to_wide(typed));
+        // Not scrolled: the first character is the first shown.
+        EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        // The last one ends inside the part of the box that shows text.
+        RECT shown{};
+        SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+        const auto last = static_cast<DWORD>(SendMessageW(box, EM_POSFROMCHAR, 5, 0));
+        HDC dc = GetDC(box);
+        HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        SIZE digit{};
+        GetTextExtentPoint32W(dc, win32::to_wide(typed).c_str() + 5, 1, &digit);
+        SelectObject(dc, previous);
+        ReleaseDC(box, dc);
+        EXPECT_LE(static_cast<LONG>(static_cast<short>(LOWORD(last))) + digit.cx, shown.right);
+    }
+}
+
 // The normal form a box takes when the focus leaves it is what the control
 // shows, not only what the layer reads back.
 TEST_F(Win32LayerTest, TheControlShowsTheNormalFormTakenWhenTheFocusLeaves) {
