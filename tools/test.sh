@@ -17,6 +17,14 @@ fi
 extra=()
 if [ "${CI:-}" = "true" ]; then extra+=(-DZORVANE_WARNINGS_AS_ERRORS=ON); fi
 
+if [ "$preset" = "windows" ]; then
+  # Zorvane.exe's end-to-end test asks the quote service built for this
+  # machine, as the Windows build's own cannot run outside wine.
+  tools/install-deps.sh
+  cmake --preset default "${extra[@]}"
+  cmake --build --preset default --target zorvane-quote-service
+  extra+=(-DZORVANE_HOST_QUOTE_SERVICE="$PWD/build/default/tools/quote_service/zorvane-quote-service")
+fi
 cmake --preset "$preset" "${extra[@]}"
 cmake --build --preset "$preset" -j "$(nproc)"
 if [ "$preset" = "windows" ]; then

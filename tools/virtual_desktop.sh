@@ -71,7 +71,10 @@ start_desktop() {
   openbox >/dev/null 2>&1 &
   desktop_pids+=($!)
   wait_for desktop_wm_ready || { echo "no window manager" >&2; return 1; }
-  trayer --edge top --align right --widthtype request --height 24 --transparent false \
+  # A panel of fixed width: one that grows as an icon docks leaves wine's
+  # stand-in for it at its old size, and the icon of a Windows program is
+  # then clipped away, neither drawn nor reached by the mouse.
+  trayer --edge top --align right --widthtype pixel --width 48 --height 24 --transparent false \
     >/dev/null 2>&1 &
   desktop_pids+=($!)
   wait_for xdotool search --name '^panel$' || { echo "no notification area" >&2; return 1; }

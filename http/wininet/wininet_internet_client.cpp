@@ -9,9 +9,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include <process.h>
 #include <windows.h>
 #include <wininet.h>
 
@@ -266,6 +266,27 @@ void perform(const std::shared_ptr<Exchange>& exchange) {
     exchange->finished.notify_all();
 }
 
+// Starts `perform` on a thread of the system's own, which holds the exchange
+// until it ends. Not std::thread: its pthreads layer in this toolchain, when
+// detached threads come and go several times a second, now and then starts
+// one with another's argument or none, and the program crashes.
+bool start_performing(std::shared_ptr<Exchange> exchange) {
+    auto held = std::make_unique<std::shared_ptr<Exchange>>(std::move(exchange));
+    const auto run = [](void* parameter) -> unsigned {
+        const std::unique_ptr<std::shared_ptr<Exchange>> taken(
+            static_cast<std::shared_ptr<Exchange>*>(parameter));
+        perform(*taken);
+        return 0;
+    };
+    const auto thread = _beginthreadex(nullptr, 0, run, held.get(), 0, nullptr);
+    if (thread == 0) {
+        return false;
+    }
+    held.release(); // the thread's now
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
+}
+
 } // namespace
 
 WinInetInternetClient::WinInetInternetClient(ClientLimits limits)
@@ -400,7 +421,9 @@ bool WinInetInternetClient::send_request(InternetHandle handle, std::string_view
     // background; closing its handles makes it end sooner.
     const Clock::time_point connect_deadline =
         Clock::now() + Milliseconds(std::min(limits_.connect_timeout_ms, limits_.total_timeout_ms));
-    std::thread(perform, exchange).detach();
+    if (!start_performing(exchange)) {
+        return fail(*entry, ERROR_NOT_ENOUGH_MEMORY);
+    }
     std::unique_lock lock(exchange->mutex);
     if (!exchange->finished.wait_until(lock, connect_deadline,
                                        [&] { return exchange->connected || exchange->done; }) ||

@@ -36,6 +36,9 @@ fi
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 source "$repo/tools/virtual_desktop.sh"
 wine_run="$repo/tools/wine-run.sh"
+# A wine prefix of its own, whose server starts on this screen: the shared
+# one's, warmed up for the other tests without a screen, can make no window.
+export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-desktop
 
 fail() {
   echo "FAIL: $*" >&2
@@ -79,6 +82,7 @@ main_hidden() { ! main_shown; }
 
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
+trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
 
 no8=("" "" "" "" "" "" "")
 
@@ -131,19 +135,18 @@ echo "minimising"
 # Minimise: the window hides, an icon waits in trayer's panel.
 xdotool windowminimize "$main"
 wait_up_to 10 main_hidden || fail "minimised window still shown"
-panel=$(xdotool search --name '^panel$' | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$panel")"
-# The panel holds our one icon, at its right end. Under wine the icon is now
-# and then not drawn yet when first docked and misses a first double-click,
-# as a person would see and try again: three tries.
-for _ in 1 2 3; do
-  xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click --repeat 2 --delay 80 1
-  wait_up_to 5 main_shown && break
-done
-main_shown || fail "double-click on the tray icon did not bring the window back"
+# Wine's desktop process docks the icon: a small window of explorer.exe in
+# trayer's panel.
+icon_at=$(xwininfo -root -tree |
+  awk '/\("explorer.exe" "explorer.exe"\)/ && $(NF-1) ~ /^[12][0-9]x[12][0-9]\+/ {print $NF}' | head -n1)
+[ -n "$icon_at" ] || fail "no tray icon"
+IFS=+ read -r _ ix iy <<<"$icon_at"
+import -window root -crop 16x16+$((ix + 2))+$((iy + 2)) "$out/windows-tray-icon.png"
+[ "$(identify -format %k "$out/windows-tray-icon.png")" -gt 4 ] || fail "the tray icon is blank"
+xdotool mousemove $((ix + 10)) $((iy + 10)) click --repeat 2 --delay 80 1
+wait_up_to 5 main_shown || fail "double-click on the tray icon did not bring the window back"
 
-# Windows' view of both windows. Looked at only now: under wine, a Windows
-# program started beside Zorvane (the lister) may leave its tray icon blank.
+# Windows' view of both windows.
 read -r x y w h < <(win32_rect Zorvane)
 echo "main window (Windows' view): ${w}x${h} at $x,$y"
 [ "$w" = 435 ] && [ "$h" = 417 ] || fail "main window is ${w}x${h}, not 435x417"

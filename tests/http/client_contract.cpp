@@ -345,6 +345,28 @@ TEST_P(ClientContract, FailedExchangesGiveNothingAndTellWhy) {
     }
 }
 
+// The program asks for quotes several times a second for as long as it runs,
+// and a request to a service that is down ends at once: every request ends as
+// its own, and none leaves behind anything that trips a later one (a handle,
+// a thread, a buffer).
+TEST_P(ClientContract, ManyRequestsInARowEachEndAsTheirOwn) {
+    LoopbackServer server(http_reply("200 OK", "ok"));
+    RefusingPort refusing;
+    const auto client = make_client();
+    const std::string answered_url = server.url("/list=s_sh600000");
+    const std::string refused_url = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/";
+    constexpr int rounds = 1500;
+    int answered = 0;
+    int refused = 0;
+    for (int i = 0; i < rounds; ++i) {
+        refused += http_request(*client, refused_url).empty() ? 1 : 0;
+        answered += text_of(http_request(*client, answered_url)) == "ok" ? 1 : 0;
+    }
+    EXPECT_EQ(refused, rounds);
+    EXPECT_EQ(answered, rounds);
+    EXPECT_EQ(server.requests().size(), std::size_t{rounds});
+}
+
 TEST_P(ClientContract, SuccessLeavesNoErrorBehind) {
     LoopbackServer server({{"", true}, {http_reply("200 OK", "fine")}});
     const auto client = make_client({.connect_timeout_ms = 200, .total_timeout_ms = 300});

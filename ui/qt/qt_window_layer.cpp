@@ -565,36 +565,18 @@ public:
             open.widget->move(definition.left, definition.top);
         }
 
-        if (const Handler created = open.definition.on_created) {
-            created();
-        }
-        OpenWindow* still = find(id, serial);
-        if (!still) {
-            return true;
-        }
-        still->reported_place = still->widget->pos();
-        still->reported_minimised = still->widget->isMinimized();
-        if (const Handler moved = still->definition.on_moved) {
-            moved();
-        }
-        still = find(id, serial);
-        if (still && still->definition.visible && !still->discard_pending) {
-            still->widget->show();
-        }
+        announce_new_window(
+            windows, id, serial,
+            [](OpenWindow& shown) {
+                shown.reported_place = shown.widget->pos();
+                shown.reported_minimised = shown.widget->isMinimized();
+            },
+            [](OpenWindow& shown) { shown.widget->show(); });
         return true;
     }
 
     void destroy(const WindowId& id) {
-        OpenWindow* window = find(id);
-        if (!window || window->destroying) {
-            return;
-        }
-        window->destroying = true;
-        const std::uint64_t serial = window->serial;
-        if (const Handler closing = window->definition.on_will_be_destroyed) {
-            closing();
-        }
-        window = find(id, serial);
+        OpenWindow* window = begin_destroying(windows, id);
         if (!window) {
             return;
         }

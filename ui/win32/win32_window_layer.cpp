@@ -837,39 +837,23 @@ public:
         build_controls(window);
         shape(window);
 
-        if (const Handler created_handler = window.definition.on_created) {
-            created_handler();
-        }
-        OpenWindow* still = find(id, serial);
-        if (!still) {
-            return true;
-        }
-        RECT outer{};
-        GetWindowRect(still->hwnd, &outer);
-        still->reported_place = {outer.left, outer.top};
-        still->reported_minimised = IsIconic(still->hwnd) != FALSE;
-        if (const Handler moved = still->definition.on_moved) {
-            moved();
-        }
-        still = find(id, serial);
-        if (still && still->definition.visible && !still->discard_pending) {
-            ShowWindow(still->hwnd, SW_SHOW);
-            UpdateWindow(still->hwnd);
-        }
+        announce_new_window(
+            windows, id, serial,
+            [](OpenWindow& shown) {
+                RECT outer{};
+                GetWindowRect(shown.hwnd, &outer);
+                shown.reported_place = {outer.left, outer.top};
+                shown.reported_minimised = IsIconic(shown.hwnd) != FALSE;
+            },
+            [](OpenWindow& shown) {
+                ShowWindow(shown.hwnd, SW_SHOW);
+                UpdateWindow(shown.hwnd);
+            });
         return true;
     }
 
     void destroy(const WindowId& id) {
-        OpenWindow* window = find(id);
-        if (!window || window->destroying) {
-            return;
-        }
-        window->destroying = true;
-        const std::uint64_t serial = window->serial;
-        if (const Handler closing = window->definition.on_will_be_destroyed) {
-            closing();
-        }
-        window = find(id, serial);
+        OpenWindow* window = begin_destroying(windows, id);
         if (!window) {
             return;
         }
