@@ -8,7 +8,10 @@
 #     window's (goal: at most 1.5);
 #   - CPU (share of one core) over SECONDS of running with eight holdings
 #     on page 1, beside the bare window's over the same time;
-#   - the size of Zorvane.exe (goal: under 4 MB).
+#   - the size of Zorvane.exe (goal: under 4 MB);
+#   - where the memory beyond the bare window's goes: the mappings (DLLs,
+#     fonts, anonymous memory, which holds the heaps and thread stacks)
+#     whose resident size differs most between the two.
 #
 #   bench/windows_desktop_bench.sh ZORVANE_EXE BASELINE_EXE QUOTE_SERVICE [SECONDS]
 set -euo pipefail
@@ -78,6 +81,15 @@ program_ticks=$(($(ticks "$program") - program_before))
 baseline_ticks=$(($(ticks "$baseline") - baseline_before))
 program_kb=$(rss_kb "$program")
 baseline_kb=$(rss_kb "$baseline")
+# Resident kB by mapping name (a file's base name, or [anon], [heap], ...).
+by_mapping() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { n = split($0, f, " "); name = (n >= 6) ? f[n] : "[anon]"
+         sub(/.*\//, "", name) }
+       /^Rss:/ { kb[name] += $2 }
+       END { for (name in kb) print name, kb[name] }' "/proc/$1/smaps"
+}
+by_mapping "$program" >"$work/program.map"
+by_mapping "$baseline" >"$work/baseline.map"
 size=$(stat -c %s "$zorvane_exe")
 
 awk -v b="$baseline_ms" -v z="$zorvane_ms" -v pt="$program_ticks" -v bt="$baseline_ticks" \
@@ -87,3 +99,6 @@ awk -v b="$baseline_ms" -v z="$zorvane_ms" -v pt="$program_ticks" -v bt="$baseli
   printf "CPU over %d s with eight holdings: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, 100 * pt / hz / s, 100 * bt / hz / s
   printf "Zorvane.exe: %.2f MB (goal under 4 MB)\n", size / 1048576
 }'
+echo "resident memory beyond the bare window's, largest first (kB):"
+awk 'FNR == NR { base[$1] = $2; next } { d = $2 - base[$1]; if (d > 0) print d, $1 }' \
+  "$work/baseline.map" "$work/program.map" | sort -rn | head -8 | awk '{ printf "  %6d  %s\n", $1, $2 }'

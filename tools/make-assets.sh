@@ -2,6 +2,9 @@
 # Draws the program's pictures into assets/: tools/make-assets.sh
 #   floating_background.png  100 x 100, a large white cloud over a blue sky and sea
 #   label_strip.png          100 x 24, a pale cyan strip behind the floating labels
+#   floating_background.bmp, label_strip.bmp
+#                            the same pictures decoded, 24-bit bitmaps for the
+#                            Windows build, which then needs no picture decoder
 #   zorvane.ico              the tray icon: 128, 64, 48, 32 and 16 pixels at 32 bits
 #   zorvane.png              its 128-pixel picture, for the desktop entry
 # Everything is drawn from the shapes below (nothing random, no dates in the
@@ -54,6 +57,11 @@ png=(-strip -define png:exclude-chunks=date,time)
 # The strip behind the floating window's labels.
 "$convert" -size 400x96 gradient:'#eafcfd-#c8f1f4' -resize 100x24\! "${jpeg[@]}" "$work/label_strip.jpg"
 "$convert" "$work/label_strip.jpg" "${png[@]}" assets/label_strip.png
+
+# The bitmaps hold the PNGs' own pixels, so both builds show the same.
+for picture in floating_background label_strip; do
+  "$convert" "assets/$picture.png" -type TrueColor "BMP3:assets/$picture.bmp"
+done
 
 # The icon: a rising price line, red where it climbs and green where it dips,
 # on a dark rounded square. Shapes are given on a 100-unit square; smaller

@@ -29,13 +29,25 @@ void HandlerGate::deliver(const void* merge_key, std::function<void()> call) {
     }
 }
 
-void HandlerGate::release() {
+void HandlerGate::release(bool ticks_too) {
     release_asked_ = false;
     std::deque<Held> now;
-    now.swap(held_);
+    if (ticks_too) {
+        now.swap(held_);
+    } else {
+        std::deque<Held> ticks;
+        for (Held& h : held_) {
+            (h.merge_key ? ticks : now).push_back(std::move(h));
+        }
+        held_.swap(ticks);
+    }
     for (Held& h : now) {
         deliver(h.merge_key, std::move(h.call));
     }
+}
+
+bool HandlerGate::holds_ticks() const {
+    return std::any_of(held_.begin(), held_.end(), [](const Held& h) { return h.merge_key; });
 }
 
 void HandlerGate::ask_for_release() {

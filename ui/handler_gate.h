@@ -8,7 +8,10 @@
 //
 // The gate cannot wait on its own: when something is held it asks the layer,
 // through the wake-up it was made with, to call release() from the event
-// queue once the current handler is done.
+// queue once the current handler is done. A layer whose queue ranks timer
+// messages below input and painting releases the other events first and the
+// held ticks only once the input waiting meanwhile has been handled, as the
+// system does with the ticks it merges itself.
 
 #include <deque>
 #include <functional>
@@ -25,7 +28,11 @@ public:
     // is held.
     bool busy() const { return depth_ != loop_depths_.back(); }
     // Runs what was held; the layer calls it from the queue after a wake-up.
-    void release();
+    // Without ticks_too, merged events (timer ticks) stay held: the layer
+    // releases them later, with ticks_too.
+    void release(bool ticks_too = true);
+    // Whether merged events are held.
+    bool holds_ticks() const;
 
     // The nested loop of a message box or pop-up menu: handlers run behind it.
     class NestedLoop {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pictures of assets/ (PNG), compiled into the Win32 layer.
+// The pictures of assets/ as bitmap files, compiled into the Win32 layer.
 
 #include "core/text.h"
 

@@ -4,26 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <limits>
 
-#include <wincodec.h>
+#include <windows.h>
 
 namespace zorvane::ui::win32 {
 
 namespace {
-
-template <typename T>
-struct ComPointer {
-    T* pointer = nullptr;
-    ~ComPointer() {
-        if (pointer) {
-            pointer->Release();
-        }
-    }
-    T** out() { return &pointer; }
-    T* operator->() const { return pointer; }
-};
 
 std::uint32_t read_u32(const unsigned char* at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
@@ -46,57 +34,46 @@ core::ByteBuffer asset_bytes(const std::string& asset) {
     return {};
 }
 
-HBITMAP decode_picture(const core::ByteBuffer& bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<DWORD>::max()) {
+HBITMAP bitmap_from_file_bytes(const core::ByteBuffer& bytes) {
+    // BITMAPFILEHEADER (14 bytes: "BM", size, reserved, offset of the
+    // pixels), then a BITMAPINFOHEADER of 40 bytes or one of its longer
+    // successors; only uncompressed 24- and 32-bit pictures are taken.
+    constexpr std::size_t file_header = 14;
+    constexpr std::size_t info_header = 40;
+    const std::size_t size = bytes.size();
+    if (size < file_header + info_header || bytes[0] != 'B' || bytes[1] != 'M') {
         return nullptr;
     }
-    // COM may already be started on this thread, in either model.
-    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HBITMAP bitmap = nullptr;
-    {
-        ComPointer<IWICImagingFactory> factory;
-        ComPointer<IWICStream> stream;
-        ComPointer<IWICBitmapDecoder> decoder;
-        ComPointer<IWICBitmapFrameDecode> frame;
-        ComPointer<IWICFormatConverter> converter;
-        UINT width = 0;
-        UINT height = 0;
-        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_IWICImagingFactory,
-                                       reinterpret_cast<void**>(factory.out()))) &&
-            SUCCEEDED(factory->CreateStream(stream.out())) &&
-            SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                                   static_cast<DWORD>(bytes.size()))) &&
-            SUCCEEDED(factory->CreateDecoderFromStream(
-                stream.pointer, nullptr, WICDecodeMetadataCacheOnDemand, decoder.out())) &&
-            SUCCEEDED(decoder->GetFrame(0, frame.out())) &&
-            SUCCEEDED(factory->CreateFormatConverter(converter.out())) &&
-            SUCCEEDED(converter->Initialize(frame.pointer, GUID_WICPixelFormat32bppBGR,
-                                            WICBitmapDitherTypeNone, nullptr, 0.0,
-                                            WICBitmapPaletteTypeCustom)) &&
-            SUCCEEDED(converter->GetSize(&width, &height)) && width > 0 && height > 0 &&
-            width <= 16384 && height <= 16384) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(info.bmiHeader);
-            info.bmiHeader.biWidth = static_cast<LONG>(width);
-            info.bmiHeader.biHeight = -static_cast<LONG>(height);
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* pixels = nullptr;
-            bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-            if (bitmap) {
-                const UINT stride = width * 4;
-                if (FAILED(converter->CopyPixels(nullptr, stride, stride * height,
-                                                 static_cast<BYTE*>(pixels)))) {
-                    DeleteObject(bitmap);
-                    bitmap = nullptr;
-                }
-            }
-        }
+    const unsigned char* info = bytes.data() + file_header;
+    const std::uint32_t info_size = read_u32(info);
+    const auto width = static_cast<std::int32_t>(read_u32(info + 4));
+    const auto height = static_cast<std::int32_t>(read_u32(info + 8));
+    const std::uint16_t planes = read_u16(info + 12);
+    const std::uint16_t bits = read_u16(info + 14);
+    const std::uint32_t compression = read_u32(info + 16);
+    const std::uint32_t pixels_at = read_u32(bytes.data() + 10);
+    if (info_size < info_header || info_size > size - file_header || planes != 1 ||
+        (bits != 24 && bits != 32) || compression != BI_RGB || width <= 0 || width > 16384 ||
+        height == 0 || height < -16384 || height > 16384) {
+        return nullptr;
     }
-    if (SUCCEEDED(started)) {
-        CoUninitialize();
+    // Rows are padded to whole 32-bit words.
+    const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    const std::size_t pixel_bytes = stride * static_cast<std::size_t>(std::abs(height));
+    if (pixels_at > size || pixel_bytes > size - pixels_at) {
+        return nullptr;
+    }
+    BITMAPINFO made{};
+    made.bmiHeader.biSize = sizeof(made.bmiHeader);
+    made.bmiHeader.biWidth = width;
+    made.bmiHeader.biHeight = height;
+    made.bmiHeader.biPlanes = 1;
+    made.bmiHeader.biBitCount = bits;
+    made.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &made, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap) {
+        std::memcpy(pixels, bytes.data() + pixels_at, pixel_bytes);
     }
     return bitmap;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pictures for the Win32 layer: the PNGs shipped inside the program,
-// decoded with the Windows Imaging Component into bitmaps, and icons made
+// Pictures for the Win32 layer: the bitmaps shipped inside the program (the
+// pictures of assets/ decoded ahead of time: a decoder of the system's
+// would cost more memory than the program needs besides), and icons made
 // from the bytes of an icon file.
 
 #include "core/text.h"
@@ -17,9 +18,10 @@ namespace zorvane::ui::win32 {
 // ("floating_background"); empty for an unknown name.
 core::ByteBuffer asset_bytes(const std::string& asset);
 
-// A 32-bit top-down bitmap decoded from PNG (or any format WIC reads);
-// null when the bytes are no picture. The caller owns it.
-HBITMAP decode_picture(const core::ByteBuffer& bytes);
+// The picture of a bitmap file (.bmp, uncompressed, 24 or 32 bits); null
+// when the file is damaged or of another kind. Every offset and size in the
+// file is checked against its length. The caller owns it.
+HBITMAP bitmap_from_file_bytes(const core::ByteBuffer& bytes);
 
 // The icon of an icon file (.ico) whose image is nearest to width x height,
 // preferring the next larger one; null when the file is damaged. Every offset

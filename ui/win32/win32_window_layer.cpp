@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <commctrl.h>
 #include <shellapi.h>
 #include <windows.h>
 #include <windowsx.h>
@@ -36,17 +35,71 @@ constexpr UINT message_selected = WM_APP + 4; // wParam: serial, lParam: control
 constexpr UINT message_discard = WM_APP + 5;  // wParam: serial
 constexpr UINT message_close = WM_APP + 6;    // wParam: serial
 
+// Releases the held ticks from the anchor: a timer message, so that they
+// wait, like every tick, for the input and painting that are pending.
+constexpr UINT_PTR release_ticks_timer = 1;
+
 constexpr UINT tray_entry_id = 100;
 // Retries a tray entry the shell was not ready for; below the control ids.
 constexpr UINT_PTR tray_retry_timer = 1;
 constexpr UINT tray_retry_ms = 1000;
 // Control ids start above the dialog manager's IDOK and IDCANCEL.
 constexpr int first_control_id = 100;
-constexpr UINT_PTR edit_subclass_id = 1;
-constexpr UINT_PTR label_subclass_id = 2;
 
 constexpr wchar_t window_class[] = L"ZorvaneWindow";
 constexpr wchar_t anchor_class[] = L"ZorvaneAnchor";
+
+// Subclassing a control as comctl32's SetWindowSubclass does, without
+// comctl32, which would cost the program a megabyte of memory under wine for
+// this alone: the procedure sees each message first and hands on what it
+// does not keep with call_previous. It is undone when the control goes.
+using SubclassProcedure = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, DWORD_PTR data);
+
+struct Subclass {
+    SubclassProcedure procedure;
+    DWORD_PTR data;
+    WNDPROC previous;
+};
+
+constexpr wchar_t subclass_property[] = L"ZorvaneSubclass";
+
+Subclass* subclass_of(HWND hwnd) {
+    return static_cast<Subclass*>(GetPropW(hwnd, subclass_property));
+}
+
+LRESULT call_previous(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const Subclass* subclass = subclass_of(hwnd);
+    return subclass ? CallWindowProcW(subclass->previous, hwnd, message, wparam, lparam)
+                    : DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK subclassed_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Subclass* subclass = subclass_of(hwnd);
+    if (!subclass) {
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    if (message == WM_NCDESTROY) {
+        const WNDPROC previous = subclass->previous;
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(hwnd, subclass_property);
+        delete subclass;
+        return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+    }
+    return subclass->procedure(hwnd, message, wparam, lparam, subclass->data);
+}
+
+void subclass_window(HWND hwnd, SubclassProcedure procedure, DWORD_PTR data) {
+    if (!hwnd || subclass_of(hwnd)) {
+        return;
+    }
+    auto* subclass = new Subclass{procedure, data, nullptr};
+    if (!SetPropW(hwnd, subclass_property, subclass)) {
+        delete subclass;
+        return;
+    }
+    subclass->previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassed_procedure)));
+}
 
 COLORREF system_colour(Colour colour) {
     return colour == button_face ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
@@ -120,6 +173,17 @@ bool face_installed(const std::wstring& face, BYTE charset) {
     return found;
 }
 
+// How wide the ten digits are, side by side, in a font.
+int digits_width(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    SIZE size{};
+    GetTextExtentPoint32W(screen, L"0123456789", 10, &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
 // Message boxes are the system's, dressed as a Chinese Windows shows them:
 // the GUI font with the GB2312 character set (a system of another display
 // language would draw the Chinese text as boxes), the buttons' Chinese
@@ -183,13 +247,12 @@ private:
             }
             SetWindowTextW(control, caption.c_str());
         }
-        SetWindowSubclass(box, &MessageBoxDress::escape, 1, static_cast<DWORD_PTR>(flags_));
+        subclass_window(box, &MessageBoxDress::escape, static_cast<DWORD_PTR>(flags_));
     }
 
     // Esc and the close button send IDCANCEL; they answer what the box's
     // group says, and nothing on a box without such a button.
-    static LRESULT CALLBACK escape(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                   DWORD_PTR flags) {
+    static LRESULT escape(HWND box, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR flags) {
         const std::optional<MessageAnswer> answer =
             message_buttons(static_cast<MessageFlags>(flags)).escape;
         const bool cancel = (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) ||
@@ -198,12 +261,9 @@ private:
             return 0;
         }
         if (cancel && *answer != MessageAnswer::cancel) {
-            return DefSubclassProc(box, WM_COMMAND, static_cast<WPARAM>(*answer) + 1, 0);
+            return call_previous(box, WM_COMMAND, static_cast<WPARAM>(*answer) + 1, 0);
         }
-        if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(box, &MessageBoxDress::escape, 1);
-        }
-        return DefSubclassProc(box, message, wparam, lparam);
+        return call_previous(box, message, wparam, lparam);
     }
 
     static inline MessageBoxDress* current = nullptr;
@@ -278,9 +338,6 @@ public:
     HandlerGate gate{[this] { PostMessageW(anchor, message_release, 0, 0); }};
 
     Impl() {
-        INITCOMMONCONTROLSEX common{sizeof(common), ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&common);
-
         WNDCLASSEXW windows_class{};
         windows_class.cbSize = sizeof(windows_class);
         windows_class.style = CS_DBLCLKS;
@@ -384,15 +441,16 @@ public:
         if (it != pictures.end()) {
             return it->second;
         }
-        HBITMAP decoded = win32::decode_picture(win32::asset_bytes(asset));
+        HBITMAP decoded = win32::bitmap_from_file_bytes(win32::asset_bytes(asset));
         pictures[asset] = decoded;
         return decoded;
     }
 
-    // The windows were laid out for a 12-pixel default GUI font. Fonts are
-    // made with the GB2312 character set unless another is named, so that
-    // Chinese shows on a system of any display language; a face the system
-    // lacks gives way to one of the same style that has the glyphs.
+    // The windows were laid out for a 12-pixel default GUI font, SimSun's on
+    // a Chinese Windows. Fonts are made with the GB2312 character set unless
+    // another is named, so that Chinese shows on a system of any display
+    // language; a face the system lacks gives way to one of the same style
+    // that has the glyphs.
     HFONT font(const Font& wanted) {
         const bool system_default = wanted.face.empty() && wanted.height == 0;
         const int height = wanted.height > 0 ? wanted.height : 12;
@@ -403,7 +461,9 @@ public:
             return it->second;
         }
         std::wstring face = system_default ? L"SimSun" : to_wide(wanted.face);
+        bool stand_in = false;
         if (!face.empty() && !face_installed(face, static_cast<BYTE>(charset))) {
+            stand_in = true;
             for (const wchar_t* substitute : {L"SimHei", L"Microsoft YaHei", L"WenQuanYi Zen Hei",
                                               L"WenQuanYi Micro Hei", L"Noto Sans CJK SC"}) {
                 if (face_installed(substitute, static_cast<BYTE>(charset))) {
@@ -412,10 +472,22 @@ public:
                 }
             }
         }
-        HFONT made =
-            CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+        // SimSun's digits are half as wide as its characters are high: six
+        // of them fill a code box 45 pixels wide. A stand-in for it whose
+        // digits are wider (WenQuanYi Micro Hei's are 7 pixels at 12, where
+        // a code box shows five of six) is taken a pixel smaller, down to
+        // three quarters, until its digits fit where SimSun's do.
+        HFONT made = nullptr;
+        for (int size = height;; --size) {
+            made = CreateFontW(-size, 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                               static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+            if (!made || !system_default || !stand_in || size <= height * 3 / 4 ||
+                digits_width(made) <= 10 * (height / 2)) {
+                break;
+            }
+            DeleteObject(made);
+        }
         if (!made) {
             made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         }
@@ -523,8 +595,8 @@ public:
         });
     }
 
-    static LRESULT CALLBACK edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                           UINT_PTR, DWORD_PTR data) {
+    static LRESULT edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                  DWORD_PTR data) {
         auto* impl = reinterpret_cast<Impl*>(data);
         switch (message) {
         case WM_CHAR: {
@@ -539,26 +611,23 @@ public:
             break;
         }
         case WM_KILLFOCUS: {
-            const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+            const LRESULT result = call_previous(hwnd, message, wparam, lparam);
             OpenWindow* window = impl->find(GetParent(hwnd));
             if (OpenControl* open = impl->control_of(hwnd); open && window && !window->destroying) {
                 impl->apply_normal_form(*open);
             }
             return result;
         }
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(hwnd, &Impl::edit_procedure, edit_subclass_id);
-            break;
         default:
             break;
         }
-        return DefSubclassProc(hwnd, message, wparam, lparam);
+        return call_previous(hwnd, message, wparam, lparam);
     }
 
     // Labels with handlers of their own take the mouse; the others let it
     // through to the window, as a static control without SS_NOTIFY does.
-    static LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                            UINT_PTR, DWORD_PTR data) {
+    static LRESULT label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   DWORD_PTR data) {
         auto* impl = reinterpret_cast<Impl*>(data);
         HWND parent = GetParent(hwnd);
         OpenWindow* window = impl->find(parent);
@@ -593,13 +662,10 @@ public:
                 return 0;
             }
             break;
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(hwnd, &Impl::label_procedure, label_subclass_id);
-            break;
         default:
             break;
         }
-        return DefSubclassProc(hwnd, message, wparam, lparam);
+        return call_previous(hwnd, message, wparam, lparam);
     }
 
     OpenControl* control_of(HWND hwnd) {
@@ -670,8 +736,8 @@ public:
                 if (definition.picture) {
                     open.picture = picture(definition.picture->asset);
                 }
-                SetWindowSubclass(open.hwnd, &Impl::label_procedure, label_subclass_id,
-                                  reinterpret_cast<DWORD_PTR>(this));
+                subclass_window(open.hwnd, &Impl::label_procedure,
+                                reinterpret_cast<DWORD_PTR>(this));
                 break;
             }
             case ControlKind::edit_box: {
@@ -686,8 +752,8 @@ public:
                 // a code box 45 pixels wide.
                 SendMessageW(open.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                              MAKELPARAM(1, 1));
-                SetWindowSubclass(open.hwnd, &Impl::edit_procedure, edit_subclass_id,
-                                  reinterpret_cast<DWORD_PTR>(this));
+                subclass_window(open.hwnd, &Impl::edit_procedure,
+                                reinterpret_cast<DWORD_PTR>(this));
                 break;
             }
             case ControlKind::button:
@@ -1051,6 +1117,16 @@ public:
                                              LPARAM lparam) {
         Impl* impl = layer_of(hwnd, message, lparam);
         if (impl && message == message_release) {
+            // Posted messages come before input: only the held events that
+            // are not ticks run now, in the order they arose.
+            impl->gate.release(false);
+            if (impl->gate.holds_ticks()) {
+                SetTimer(hwnd, release_ticks_timer, USER_TIMER_MINIMUM, nullptr);
+            }
+            return 0;
+        }
+        if (impl && message == WM_TIMER && wparam == release_ticks_timer) {
+            KillTimer(hwnd, release_ticks_timer);
             impl->gate.release();
             return 0;
         }

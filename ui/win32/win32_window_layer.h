@@ -12,7 +12,7 @@
 // delivered after that handler has returned, timer ticks merged into one; the
 // nested loops of show_message and show_context_menu are the exception, where
 // handlers run behind the box or menu as they should. WM_TIMER keeps its low
-// priority: input and painting go first.
+// priority: input and painting go first, before held ticks too.
 
 #include "ui/window_layer.h"
 

@@ -19,6 +19,9 @@
 //                   any timer to fall due.
 //   block(ms)       called from inside a handler: the handler keeps the GUI
 //                   thread for ms, like a slow request (a real layer sleeps).
+//                   A driver may then hand the layer the ticks that fell due,
+//                   as a call that runs a message loop of its own does: the
+//                   layer holds them until the handler has returned.
 //   now()           a clock in milliseconds; only differences matter.
 //
 // Input (each returns false when the user could not have done it)

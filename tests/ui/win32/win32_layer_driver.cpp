@@ -192,6 +192,14 @@ void Win32Driver::settle() {
 
 void Win32Driver::block(std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // The ticks that fell due meanwhile reach the layer before the handler
+    // returns, as they do when a call inside a handler runs a message loop of
+    // its own: the layer holds them, merged, and must hand them out no
+    // earlier than a tick the system merged itself, after waiting input.
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        DispatchMessageW(&message);
+    }
 }
 
 std::int64_t Win32Driver::now() {
@@ -259,10 +267,16 @@ void Win32Driver::queue_click(const ControlRef& control) {
     HWND button = hwnd(control);
     ASSERT_NE(button, nullptr);
     RECT area{};
-    GetClientRect(button, &area);
-    const LPARAM centre = MAKELPARAM(area.right / 2, area.bottom / 2);
-    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    PostMessageW(button, WM_LBUTTONUP, 0, centre);
+    GetWindowRect(button, &area);
+    // The mouse itself: the press and release wait in the input queue, which
+    // the system empties after the posted messages and before due ticks.
+    ASSERT_TRUE(SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+    INPUT click[2] = {};
+    click[0].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].type = INPUT_MOUSE;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
 }
 
 bool Win32Driver::double_click(const ControlRef& target) {

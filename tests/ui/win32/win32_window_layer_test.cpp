@@ -9,6 +9,7 @@
 #include "assets/program_icon.h"
 #include "core/fatal_stop.h"
 #include "tests/ui/conformance/window_layer_conformance.h"
+#include "tests/ui/win32/png_pictures.h"
 #include "tests/ui/win32/win32_layer_driver.h"
 #include "ui/win32/pictures.h"
 #include "ui/win32/win32_text.h"
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <wincodec.h>
 #include <windows.h>
 
 namespace zorvane::ui {
@@ -187,6 +191,41 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     EXPECT_EQ(window_text(hwnd()), L"信息");
 }
 
+// The main window's code boxes are 45 x 24 in the default GUI font; a code
+// of six of the widest digits shows whole there, as it does on a Chinese
+// Windows, whatever face stands in for SimSun.
+TEST_F(Win32LayerTest, SixDigitsShowWholeInACodeBoxOfTheMainWindow) {
+    ControlDefinition code =
+        test_control(ControlKind::edit_box, "narrow", core::InputRule::stock_code);
+    code.left = 16;
+    code.top = 64;
+    code.width = 45;
+    code.height = 24;
+    definition_.controls.push_back(code);
+    open();
+    for (const char* typed : {"888888", "000000", "-00000"}) {
+        SCOPED_TRACE(typed);
+        layer_->assign_property({test_window, "narrow"}, Property::edit_text, Text{});
+        ASSERT_TRUE(driver_->type({test_window, "narrow"}, typed));
+        HWND box = hwnd("narrow");
+        EXPECT_EQ(window_text(box), win32::to_wide(typed));
+        // Not scrolled: the first character is the first shown.
+        EXPECT_EQ(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        // The last one ends inside the part of the box that shows text.
+        RECT shown{};
+        SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+        const auto last = static_cast<DWORD>(SendMessageW(box, EM_POSFROMCHAR, 5, 0));
+        HDC dc = GetDC(box);
+        HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        SIZE digit{};
+        GetTextExtentPoint32W(dc, win32::to_wide(typed).c_str() + 5, 1, &digit);
+        SelectObject(dc, previous);
+        ReleaseDC(box, dc);
+        EXPECT_LE(static_cast<LONG>(static_cast<short>(LOWORD(last))) + digit.cx, shown.right);
+    }
+}
+
 // The normal form a box takes when the focus leaves it is what the control
 // shows, not only what the layer reads back.
 TEST_F(Win32LayerTest, TheControlShowsTheNormalFormTakenWhenTheFocusLeaves) {
@@ -343,19 +382,26 @@ TEST_F(Win32LayerTest, TheTrayEntryComesBackWhenTheShellRestarts) {
     EXPECT_FALSE(shell_has_entry(hwnd()));
 }
 
+// A file damaged on purpose: a copy of a good one with bytes overwritten.
+struct DamagedFile {
+    const char* name;
+    core::ByteBuffer bytes;
+};
+
+core::ByteBuffer overwritten(const core::ByteBuffer& good, std::size_t at,
+                             std::initializer_list<unsigned char> bytes) {
+    core::ByteBuffer changed = good;
+    std::copy(bytes.begin(), bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(at));
+    return changed;
+}
+
 TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
     const core::ByteBuffer good = assets::program_icon();
     ASSERT_GE(good.size(), 22u);
     auto with = [&](std::size_t at, std::initializer_list<unsigned char> bytes) {
-        core::ByteBuffer changed = good;
-        std::copy(bytes.begin(), bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(at));
-        return changed;
+        return overwritten(good, at, bytes);
     };
-    struct Row {
-        const char* name;
-        core::ByteBuffer bytes;
-    };
-    const Row rows[] = {
+    const DamagedFile rows[] = {
         {"empty", {}},
         {"header only", core::ByteBuffer(good.begin(), good.begin() + 6)},
         {"not an icon", with(2, {2, 0})},
@@ -364,7 +410,7 @@ TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
         {"length wrapping past the end", with(6 + 8, {0xff, 0xff, 0xff, 0xff})},
         {"cut short", core::ByteBuffer(good.begin(), good.begin() + 40)},
     };
-    for (const Row& row : rows) {
+    for (const DamagedFile& row : rows) {
         SCOPED_TRACE(row.name);
         // Only the first entry is damaged in some rows; a file whose every
         // entry is damaged must give nothing.
@@ -391,19 +437,132 @@ TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
     DestroyIcon(icon);
 }
 
-TEST(Win32Pictures, ThePicturesAreCompiledInAndDecode) {
-    for (const char* asset : {"floating_background", "label_strip"}) {
-        SCOPED_TRACE(asset);
-        HBITMAP picture = win32::decode_picture(win32::asset_bytes(asset));
-        ASSERT_NE(picture, nullptr);
-        BITMAP info{};
-        GetObjectW(picture, sizeof(info), &info);
-        EXPECT_GT(info.bmWidth, 0);
-        EXPECT_NE(info.bmHeight, 0);
-        DeleteObject(picture);
+// The picture as the system decodes it (WIC), as 32-bit rows from the top:
+// what the program would show had it decoded the picture itself.
+std::vector<std::uint32_t> system_decoded(const core::ByteBuffer& encoded, UINT& width,
+                                          UINT& height) {
+    std::vector<std::uint32_t> pixels;
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        IWICImagingFactory* factory = nullptr;
+        IWICStream* stream = nullptr;
+        IWICBitmapDecoder* decoder = nullptr;
+        IWICBitmapFrameDecode* frame = nullptr;
+        IWICFormatConverter* converter = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IWICImagingFactory,
+                                       reinterpret_cast<void**>(&factory))) &&
+            SUCCEEDED(factory->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(encoded.data()),
+                                                   static_cast<DWORD>(encoded.size()))) &&
+            SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr,
+                                                       WICDecodeMetadataCacheOnDemand, &decoder)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+            SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+            SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR,
+                                            WICBitmapDitherTypeNone, nullptr, 0.0,
+                                            WICBitmapPaletteTypeCustom)) &&
+            SUCCEEDED(converter->GetSize(&width, &height))) {
+            pixels.resize(static_cast<std::size_t>(width) * height);
+            if (FAILED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
+                                             reinterpret_cast<BYTE*>(pixels.data())))) {
+                pixels.clear();
+            }
+        }
+        for (IUnknown* used :
+             std::initializer_list<IUnknown*>{converter, frame, decoder, stream, factory}) {
+            if (used) {
+                used->Release();
+            }
+        }
     }
-    EXPECT_EQ(win32::decode_picture(core::ByteBuffer{0xff, 0xd8, 0xff, 0x00, 0x01}), nullptr);
+    if (SUCCEEDED(started)) {
+        CoUninitialize();
+    }
+    return pixels;
+}
+
+// The program shows bitmaps made from the PNGs of assets/ ahead of time; they
+// must be the same pictures, pixel for pixel, as the system's decoder gives
+// the PNGs.
+TEST(Win32Pictures, TheCompiledInBitmapsShowThePngsPictures) {
+    const struct {
+        const char* asset;
+        core::ByteBuffer png;
+    } pictures[] = {
+        {"floating_background", test::floating_background_png()},
+        {"label_strip", test::label_strip_png()},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.asset);
+        UINT width = 0;
+        UINT height = 0;
+        const std::vector<std::uint32_t> expected = system_decoded(picture.png, width, height);
+        ASSERT_FALSE(expected.empty());
+        HBITMAP bitmap = win32::bitmap_from_file_bytes(win32::asset_bytes(picture.asset));
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof(info), &info);
+        EXPECT_EQ(info.bmWidth, static_cast<LONG>(width));
+        EXPECT_EQ(std::abs(info.bmHeight), static_cast<LONG>(height));
+
+        // Read back as the screen gets it: 32-bit rows from the top.
+        std::vector<std::uint32_t> shown(expected.size());
+        BITMAPINFO wanted{};
+        wanted.bmiHeader.biSize = sizeof(wanted.bmiHeader);
+        wanted.bmiHeader.biWidth = static_cast<LONG>(width);
+        wanted.bmiHeader.biHeight = -static_cast<LONG>(height);
+        wanted.bmiHeader.biPlanes = 1;
+        wanted.bmiHeader.biBitCount = 32;
+        wanted.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        const int rows =
+            GetDIBits(screen, bitmap, 0, height, shown.data(), &wanted, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(bitmap);
+        ASSERT_EQ(rows, static_cast<int>(height));
+        std::size_t differing = 0;
+        for (std::size_t at = 0; at < shown.size(); ++at) {
+            differing += (shown[at] & 0xFFFFFFu) != (expected[at] & 0xFFFFFFu) ? 1u : 0u;
+        }
+        EXPECT_EQ(differing, 0u) << "pixels that differ";
+    }
     EXPECT_TRUE(win32::asset_bytes("missing").empty());
+}
+
+TEST(Win32Pictures, DamagedBitmapFilesGiveNoPicture) {
+    const core::ByteBuffer good = win32::asset_bytes("label_strip");
+    ASSERT_GE(good.size(), 54u);
+    auto with = [&](std::size_t at, std::initializer_list<unsigned char> bytes) {
+        return overwritten(good, at, bytes);
+    };
+    const DamagedFile rows[] = {
+        {"empty", {}},
+        {"a JPEG", core::ByteBuffer{0xff, 0xd8, 0xff, 0x00, 0x01}},
+        {"headers only", core::ByteBuffer(good.begin(), good.begin() + 54)},
+        {"cut short by a byte", core::ByteBuffer(good.begin(), good.end() - 1)},
+        {"not a bitmap", with(0, {'P', 'K'})},
+        {"pixels beyond the end", with(10, {0xff, 0xff, 0xff, 0x7f})},
+        {"info header longer than the file", with(14, {0xff, 0xff, 0xff, 0xff})},
+        {"compressed", with(30, {1})},
+        {"a palette of 256 colours", with(28, {8})},
+        {"no width", with(18, {0, 0, 0, 0})},
+        {"a negative width", with(18, {0x9c, 0xff, 0xff, 0xff})},
+        {"a height beyond any screen", with(22, {0xff, 0xff, 0xff, 0x7f})},
+        {"no height", with(22, {0, 0, 0, 0})},
+    };
+    for (const DamagedFile& row : rows) {
+        SCOPED_TRACE(row.name);
+        HBITMAP bitmap = win32::bitmap_from_file_bytes(row.bytes);
+        EXPECT_EQ(bitmap, nullptr);
+        if (bitmap) {
+            DeleteObject(bitmap);
+        }
+    }
+    // Rows from the top (a negative height) are a bitmap too.
+    HBITMAP top_down = win32::bitmap_from_file_bytes(with(22, {0xe8, 0xff, 0xff, 0xff}));
+    EXPECT_NE(top_down, nullptr);
+    DeleteObject(top_down);
 }
 
 TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLabels) {
