@@ -90,14 +90,16 @@ by_mapping() {
 }
 by_mapping "$program" >"$work/program.map"
 by_mapping "$baseline" >"$work/baseline.map"
-size=$(stat -c %s "$zorvane_exe")
+# The file as shipped in the zip: without its debugging symbols.
+x86_64-w64-mingw32-strip -o "$work/shipped.exe" "$zorvane_exe"
+size=$(stat -c %s "$work/shipped.exe")
 
 awk -v b="$baseline_ms" -v z="$zorvane_ms" -v pt="$program_ticks" -v bt="$baseline_ticks" \
   -v hz="$hz" -v s="$seconds" -v pk="$program_kb" -v bk="$baseline_kb" -v size="$size" 'BEGIN {
   printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f)\n", z, b, z / b
   printf "resident memory: %.1f MB (bare Win32 window: %.1f MB, ratio %.2f; goal at most 1.5)\n", pk / 1024, bk / 1024, pk / bk
   printf "CPU over %d s with eight holdings: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, 100 * pt / hz / s, 100 * bt / hz / s
-  printf "Zorvane.exe: %.2f MB (goal under 4 MB)\n", size / 1048576
+  printf "Zorvane.exe as shipped (stripped): %.2f MB (goal under 4 MB)\n", size / 1048576
 }'
 echo "resident memory beyond the bare window's, largest first (kB):"
 awk 'FNR == NR { base[$1] = $2; next } { d = $2 - base[$1]; if (d > 0) print d, $1 }' \
