@@ -419,19 +419,23 @@ public:
         }
     }
 
+    // Keeps where the window stands and whether it is minimised, as the moved
+    // event reports them; true when either changed.
+    static bool note_place(OpenWindow& window) {
+        const QPoint place = window.widget->pos();
+        const bool minimised = window.widget->isMinimized();
+        const bool changed =
+            place != window.reported_place || minimised != window.reported_minimised;
+        window.reported_place = place;
+        window.reported_minimised = minimised;
+        return changed;
+    }
+
     void report_move(const WindowId& id, std::uint64_t serial) {
         OpenWindow* window = find(id, serial);
-        if (!window || window->destroying) {
-            return;
+        if (window && !window->destroying && note_place(*window)) {
+            fire_window(id, serial, &WindowDefinition::on_moved);
         }
-        const QPoint place = window->widget->pos();
-        const bool minimised = window->widget->isMinimized();
-        if (place == window->reported_place && minimised == window->reported_minimised) {
-            return;
-        }
-        window->reported_place = place;
-        window->reported_minimised = minimised;
-        fire_window(id, serial, &WindowDefinition::on_moved);
     }
 
     void build_controls(OpenWindow& window) {
@@ -573,13 +577,8 @@ public:
             open.widget->move(definition.left, definition.top);
         }
 
-        announce_new_window(
-            windows, id, serial,
-            [](OpenWindow& shown) {
-                shown.reported_place = shown.widget->pos();
-                shown.reported_minimised = shown.widget->isMinimized();
-            },
-            [](OpenWindow& shown) { shown.widget->show(); });
+        announce_new_window(windows, id, serial, note_place,
+                            [](OpenWindow& shown) { shown.widget->show(); });
         return true;
     }
 

@@ -837,18 +837,10 @@ public:
         build_controls(window);
         shape(window);
 
-        announce_new_window(
-            windows, id, serial,
-            [](OpenWindow& shown) {
-                RECT outer{};
-                GetWindowRect(shown.hwnd, &outer);
-                shown.reported_place = {outer.left, outer.top};
-                shown.reported_minimised = IsIconic(shown.hwnd) != FALSE;
-            },
-            [](OpenWindow& shown) {
-                ShowWindow(shown.hwnd, SW_SHOW);
-                UpdateWindow(shown.hwnd);
-            });
+        announce_new_window(windows, id, serial, note_place, [](OpenWindow& shown) {
+            ShowWindow(shown.hwnd, SW_SHOW);
+            UpdateWindow(shown.hwnd);
+        });
         return true;
     }
 
@@ -880,21 +872,25 @@ public:
         });
     }
 
-    void report_move(OpenWindow& window) {
-        if (window.destroying) {
-            return;
-        }
+    // Keeps where the window stands and whether it is minimised, as the moved
+    // event reports them; true when either changed.
+    static bool note_place(OpenWindow& window) {
         RECT outer{};
         GetWindowRect(window.hwnd, &outer);
         const POINT place{outer.left, outer.top};
         const bool minimised = IsIconic(window.hwnd) != FALSE;
-        if (place.x == window.reported_place.x && place.y == window.reported_place.y &&
-            minimised == window.reported_minimised) {
-            return;
-        }
+        const bool changed = place.x != window.reported_place.x ||
+                             place.y != window.reported_place.y ||
+                             minimised != window.reported_minimised;
         window.reported_place = place;
         window.reported_minimised = minimised;
-        fire_window(window.definition.id, window.serial, &WindowDefinition::on_moved);
+        return changed;
+    }
+
+    void report_move(OpenWindow& window) {
+        if (!window.destroying && note_place(window)) {
+            fire_window(window.definition.id, window.serial, &WindowDefinition::on_moved);
+        }
     }
 
     // The tray entry.
