@@ -55,9 +55,4 @@ void tell_user(std::string_view text, Channel channel) {
                     MB_OK | (channel == Channel::output ? MB_ICONINFORMATION : MB_ICONERROR)));
 }
 
-std::string_view pages_location() {
-    return "Pages are the files 1.ini, 2.ini, ... in the folder Zorvane配置文件 beside\n"
-           "Zorvane.exe.\n";
-}
-
 } // namespace zorvane::app
