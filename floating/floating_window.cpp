@@ -1,7 +1,7 @@
 #include "floating/floating_window.h"
 
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
-#include "ui/window_ids.h"
 
 #include <cassert>
 #include <cstddef>
@@ -60,7 +60,7 @@ FloatingWindow::FloatingWindow(ui::WindowLayer& layer, core::FileSystem& files,
 
 ui::WindowDefinition FloatingWindow::definition() {
     ui::WindowDefinition window;
-    window.id = ui::floating_window_id;
+    window.id = window_id;
     window.title = {};
     window.left = 0;
     window.top = 50;
@@ -81,9 +81,9 @@ ui::WindowDefinition FloatingWindow::definition() {
     window.visible = true;
 
     ui::WindowLayer& layer = layer_;
-    const auto open_main_window = [&layer] { layer.open_window(ui::main_window_id); };
+    const auto open_main_window = [&layer] { layer.open_window(main_window::window_id); };
     const auto pop_up_menu = [&layer] {
-        layer.show_context_menu(ui::floating_window_id, menu_name, ui::MenuMode::window);
+        layer.show_context_menu(window_id, menu_name, ui::MenuMode::window);
     };
 
     window.on_created = [this] {
@@ -116,7 +116,7 @@ ui::WindowDefinition FloatingWindow::definition() {
 
     window.controls.push_back(menu_item("打开主程序", open_main_window));
     window.controls.push_back(
-        menu_item("关闭悬浮窗", [&layer] { layer.discard_window(ui::floating_window_id); }));
+        menu_item("关闭悬浮窗", [&layer] { layer.discard_window(window_id); }));
     window.controls.push_back(menu_item("退出程序", [&layer] { layer.end_program(0); }));
     return window;
 }
@@ -128,7 +128,7 @@ Text FloatingWindow::page_file_path() const {
 }
 
 void FloatingWindow::place_at_start() {
-    layer_.place_window(ui::floating_window_id, layer_.primary_screen_width() - 150, 100);
+    layer_.place_window(window_id, layer_.primary_screen_width() - 150, 100);
 }
 
 void FloatingWindow::advance_and_read() {
@@ -159,8 +159,8 @@ void FloatingWindow::show_holding() {
     if (fields.size() < 4) {
         return;
     }
-    const ui::ControlRef name{ui::floating_window_id, name_label};
-    const ui::ControlRef change{ui::floating_window_id, change_label};
+    const ui::ControlRef name{window_id, name_label};
+    const ui::ControlRef change{window_id, change_label};
     layer_.assign_property(name, ui::Property::label_text, fields[0]);
     layer_.assign_property(change, ui::Property::label_text, fields[3] + "%");
     const double percent = static_cast<double>(core::parse_number(fields[3]));

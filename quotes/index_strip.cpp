@@ -1,7 +1,6 @@
 #include "quotes/index_strip.h"
 
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
 
 namespace zorvane::quotes {
 
@@ -13,7 +12,7 @@ constexpr double flat_threshold = 1e-7;
 } // namespace
 
 const std::array<IndexRow, 3>& index_rows() {
-    const auto& lines = ui::index_line_controls();
+    const auto& lines = main_window::index_line_controls();
     static const std::array<IndexRow, 3> rows = {{
         {lines[0].label, lines[0].timer, "sh000001"},
         {lines[1].label, lines[1].timer, "sz399001"},
@@ -28,7 +27,7 @@ void refresh_index_label(ui::WindowLayer& layer, const QuoteService& service, co
     if (fields.size() < 4) {
         return;
     }
-    const ui::ControlRef label{ui::main_window_id, row.label};
+    const ui::ControlRef label{main_window::window_id, row.label};
     layer.assign_property(
         label, ui::Property::label_text,
         core::join_texts({fields[0], ":", fields[1], "   ", fields[2], "    ", fields[3], "%"}));

@@ -1,6 +1,6 @@
 #include "quotes/slot_refresh.h"
 
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
 
 namespace zorvane::quotes {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr double flat_threshold = 1e-7;
 
 ui::ControlRef main_control(const Text& name) {
-    return {ui::main_window_id, name};
+    return {main_window::window_id, name};
 }
 
 Text read_text(const ui::WindowLayer& layer, const Text& control, ui::Property property) {
@@ -49,10 +49,11 @@ void colour_labels(ui::WindowLayer& layer, std::initializer_list<const Text*> la
 } // namespace
 
 void refresh_slot(ui::WindowLayer& layer, const QuoteService& service, int slot) {
-    if (slot < 1 || slot > ui::slot_count) {
+    if (slot < 1 || slot > main_window::slot_count) {
         return;
     }
-    const ui::SlotControls& controls = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
+    const main_window::SlotControls& controls =
+        main_window::slot_controls()[static_cast<std::size_t>(slot - 1)];
 
     // The request is made even for an empty code box.
     const Text code = read_text(layer, controls.code_box, ui::Property::edit_text);
