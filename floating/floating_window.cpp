@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace zorvane::floating {
@@ -152,18 +153,18 @@ void FloatingWindow::show_holding() {
         return;
     }
     const Text& code = page_items_[static_cast<std::size_t>(rotation_index_ - 1)];
-    const TextArray fields =
-        quotes_.fetch_quote_fields(quotes_.quote_url(quotes::market_prefix(code) + code));
+    const std::optional<quotes::Quote> quote =
+        quotes_.fetch_quote(quotes_.quote_url(quotes::stock_symbol(code)));
     // Name, change and colour belong together: a reply that lacks the change
     // in percent keeps the previous holding on show rather than half of this one.
-    if (fields.size() < 4) {
+    if (!quote) {
         return;
     }
     const ui::ControlRef name{window_id, name_label};
     const ui::ControlRef change{window_id, change_label};
-    layer_.assign_property(name, ui::Property::label_text, fields[0]);
-    layer_.assign_property(change, ui::Property::label_text, fields[3] + "%");
-    const double percent = static_cast<double>(core::parse_number(fields[3]));
+    layer_.assign_property(name, ui::Property::label_text, quote->name);
+    layer_.assign_property(change, ui::Property::label_text, quote->percent + "%");
+    const double percent = static_cast<double>(core::parse_number(quote->percent));
     const auto colour = static_cast<std::int64_t>(percent < down_threshold ? ui::green : ui::red);
     layer_.assign_property(name, ui::Property::label_colour, colour);
     layer_.assign_property(change, ui::Property::label_colour, colour);

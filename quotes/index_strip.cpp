@@ -2,6 +2,8 @@
 
 #include "main_window/controls.h"
 
+#include <optional>
+
 namespace zorvane::quotes {
 
 namespace {
@@ -22,16 +24,16 @@ const std::array<IndexRow, 3>& index_rows() {
 }
 
 void refresh_index_label(ui::WindowLayer& layer, const QuoteService& service, const IndexRow& row) {
-    const TextArray fields = service.fetch_quote_fields(service.quote_url(row.symbol));
+    const std::optional<Quote> quote = service.fetch_quote(service.quote_url(row.symbol));
     // Without the four fields there is no line to show: the label keeps the last one.
-    if (fields.size() < 4) {
+    if (!quote) {
         return;
     }
     const ui::ControlRef label{main_window::window_id, row.label};
-    layer.assign_property(
-        label, ui::Property::label_text,
-        core::join_texts({fields[0], ":", fields[1], "   ", fields[2], "    ", fields[3], "%"}));
-    const double change = static_cast<double>(core::parse_number(fields[2]));
+    layer.assign_property(label, ui::Property::label_text,
+                          core::join_texts({quote->name, ":", quote->price, "   ", quote->change,
+                                            "    ", quote->percent, "%"}));
+    const double change = static_cast<double>(core::parse_number(quote->change));
     ui::Colour colour = ui::black;
     if (change > flat_threshold) {
         colour = ui::red;
