@@ -94,8 +94,9 @@ icon_image 24 13
 icon_image 20 14
 icon_image 16 15
 # ImageMagick stores the 256-pixel image PNG-compressed, as Windows expects
-# it, and the others as 32-bit bitmaps.
-"$convert" "$work"/icon-{256,128,64,48,40,32,24,20,16}.png assets/zorvane.ico
+# it, and the others as 32-bit bitmaps. Eight bits a channel: Windows reads
+# icons' PNG images only at that depth, and ImageMagick would write sixteen.
+"$convert" "$work"/icon-{256,128,64,48,40,32,24,20,16}.png -depth 8 assets/zorvane.ico
 # The same picture for the desktop entry of an installed copy.
 cp "$work/icon-128.png" assets/zorvane.png
 
