@@ -58,8 +58,6 @@ Var UninstallFinishText
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_TEXT "$(finish_text)"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Zorvane.exe"
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
-!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -83,8 +81,8 @@ LangString section_pages ${LANG_ENGLISH} "Also delete my pages (folder ${PAGES})
 LangString section_pages ${LANG_SIMPCHINESE} "同时删除我的页面（“${PAGES}”文件夹）"
 LangString still_running ${LANG_ENGLISH} "Zorvane is running from $INSTDIR.$\r$\n$\r$\nPlease save your page and quit Zorvane (right-click its icon in the notification area and choose 退出), then click Retry. Cancel stops without changing anything."
 LangString still_running ${LANG_SIMPCHINESE} "Zorvane 正在运行（$INSTDIR）。$\r$\n$\r$\n请先保存页面并退出 Zorvane（右键点击通知区域里的 Zorvane 图标，选择“退出”），然后点“重试”。点“取消”则不做任何改动。"
-LangString finish_text ${LANG_ENGLISH} "Zorvane ${VERSION} is installed in $INSTDIR.$\r$\n$\r$\nStart it from the Start menu (Zorvane) or the desktop. To try it offline with a few well-known shares, start $\"Zorvane 演示$\" from the Start menu.$\r$\n$\r$\nYour pages are kept in $INSTDIR\${PAGES}. Installing a newer version keeps them, and so does removing Zorvane unless you ask for them to go.$\r$\n$\r$\nWindows may hide Zorvane's notification icon behind the ^ arrow on the taskbar: drag it onto the taskbar to keep it in sight. Remove Zorvane under Settings > Apps (or Programs and Features)."
-LangString finish_text ${LANG_SIMPCHINESE} "Zorvane ${VERSION} 已安装到 $INSTDIR。$\r$\n$\r$\n从开始菜单（Zorvane）或桌面启动。想先离线试用，可从开始菜单启动“Zorvane 演示”，它用几只常见股票演示，不读写您自己的页面。$\r$\n$\r$\n您的页面保存在 $INSTDIR\${PAGES} 文件夹里。安装新版本时页面保持不变；卸载时也会保留，除非您选择删除。$\r$\n$\r$\nWindows 可能把 Zorvane 的通知区域图标收在任务栏的 ^ 箭头后面：把图标拖到任务栏上即可一直显示。卸载：在“设置”>“应用”（或“程序和功能”）里选择 Zorvane。"
+LangString finish_text ${LANG_ENGLISH} "Zorvane ${VERSION} is installed. Try it offline: Start menu > $\"Zorvane 演示$\".$\r$\nYour pages stay in the folder ${PAGES} of the install folder through upgrades and uninstalling.$\r$\nRemove Zorvane under Settings > Apps.$\r$\nWindows may hide its notification icon behind the taskbar's ^: drag it onto the taskbar."
+LangString finish_text ${LANG_SIMPCHINESE} "Zorvane ${VERSION} 已安装。想离线试用，请从开始菜单启动“Zorvane 演示”。$\r$\n您的页面保存在安装文件夹里的“${PAGES}”中，升级和卸载时都会保留。$\r$\n卸载：“设置”>“应用”> Zorvane。$\r$\nWindows 可能把 Zorvane 的通知区域图标收在任务栏的 ^ 后面：把它拖到任务栏上即可一直显示。"
 LangString pages_kept ${LANG_ENGLISH} "Zorvane has been removed.$\r$\n$\r$\nYour pages are still in $INSTDIR\${PAGES}: delete that folder yourself when you no longer need them, or install Zorvane again to use them."
 LangString pages_kept ${LANG_SIMPCHINESE} "Zorvane 已卸载。$\r$\n$\r$\n您的页面仍保留在 $INSTDIR\${PAGES} 文件夹里：不再需要时可自行删除该文件夹；重新安装 Zorvane 后可继续使用。"
 LangString removed ${LANG_ENGLISH} "Zorvane has been removed."
