@@ -19,6 +19,7 @@ Program::Program(ui::WindowLayer& layer, core::FileSystem& files,
     : layer_(layer)
     , files_(files)
     , quotes_(quotes)
+    , pages_(files)
     , floating_(layer, files, quotes) {}
 
 ui::WindowDefinition Program::main_window_definition() {
@@ -30,12 +31,12 @@ ui::WindowDefinition Program::main_window_definition() {
         return *control;
     };
 
-    window.on_created = [this] { main_window_created(layer_, files_); };
+    window.on_created = [this] { main_window_created(layer_, pages_); };
     window.on_moved = [this] { main_window_minimised(layer_); };
-    window.on_will_be_destroyed = [this] { main_window_closing(layer_, files_); };
+    window.on_will_be_destroyed = [this] { main_window_closing(layer_, pages_); };
     window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
     namespace name = ui::main_control;
-    bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, files_); };
+    bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, pages_); };
     bind(name::tray_open_item).on_selected = [this] { tray_open_selected(layer_); };
     bind(name::tray_exit_item).on_selected = [this] { tray_exit_selected(layer_); };
 
@@ -50,12 +51,12 @@ ui::WindowDefinition Program::main_window_definition() {
             quotes::refresh_index_label(layer_, quotes_, row);
         };
     }
-    bind(name::read_button).on_clicked = [this] { portfolio::read_page_clicked(layer_, files_); };
-    bind(name::save_button).on_clicked = [this] { portfolio::save_page_clicked(layer_, files_); };
+    bind(name::read_button).on_clicked = [this] { portfolio::read_page_clicked(layer_, pages_); };
+    bind(name::save_button).on_clicked = [this] { portfolio::save_page_clicked(layer_, pages_); };
     bind(name::previous_page_button).on_clicked = [this] {
-        portfolio::previous_page(layer_, files_);
+        portfolio::previous_page(layer_, pages_);
     };
-    bind(name::next_page_button).on_clicked = [this] { portfolio::next_page(layer_, files_); };
+    bind(name::next_page_button).on_clicked = [this] { portfolio::next_page(layer_, pages_); };
     return window;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/file_system.h"
 #include "floating/floating_window.h"
+#include "portfolio/page_files.h"
 #include "quotes/quote_exchange.h"
 #include "ui/window_layer.h"
 
@@ -27,6 +28,8 @@ public:
 
     ui::WindowLayer& layer() { return layer_; }
     core::FileSystem& files() { return files_; }
+    // The page files, with the pages held unread, for the whole run.
+    portfolio::PageFiles& pages() { return pages_; }
     const quotes::QuoteService& quotes() const { return quotes_; }
     // The floating window's state, kept for the whole run.
     floating::FloatingWindow& floating_window() { return floating_; }
@@ -35,6 +38,7 @@ private:
     ui::WindowLayer& layer_;
     core::FileSystem& files_;
     const quotes::QuoteService& quotes_;
+    portfolio::PageFiles pages_;
     floating::FloatingWindow floating_;
 };
 

@@ -118,12 +118,13 @@ int main(int argc, char** argv) {
     const fs::path folder = root / fs::path(std::u8string(u8"Zorvane配置文件"));
     fs::create_directories(folder);
     core::LocalFileSystem files(core::Text(root.string()));
+    portfolio::PageFiles pages(files);
 
     ui::SimulatedWindowLayer screen;
     screen.define_window(app::main_window_description());
     screen.open_window(ui::main_window_id);
 
-    const auto load = [&] { portfolio::load_page(screen, files); };
+    const auto load = [&] { portfolio::load_page(screen, pages); };
     const auto whole_file = [&] {
         const core::TextArray items = core::split_at(
             core::bytes_to_text(files.read_file(portfolio::page_file_path(files, "1"))), "|");

@@ -11,10 +11,10 @@
 #include "support/scripted_quote_client.h"
 #include "ui/main_window_controls.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/main_window_controls.h"
 #include "ui/window_ids.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,12 +29,8 @@ class InputFiles final : public core::FileSystem {
 public:
     core::Text program_directory() const override { return "C:\\Zorvane"; }
     bool create_folder(std::string_view) override { return true; }
-    core::ByteBuffer read_file(std::string_view) const override { return content; }
     // In pieces of 1 to 7 bytes, so that every kind of byte falls on a piece's edge.
-    bool read_file_pieces(std::string_view, const PieceTaker& take) const override {
-        if (content.empty()) {
-            return false;
-        }
+    core::ReadResult read_file_pieces(std::string_view, const PieceTaker& take) const override {
         std::size_t size = 1;
         for (std::size_t start = 0; start < content.size(); start += size, size = size % 7 + 1) {
             const std::size_t n = std::min(size, content.size() - start);
@@ -42,9 +38,9 @@ public:
                 break;
             }
         }
-        return true;
+        return core::ReadResult::read;
     }
-    bool write_file(std::string_view, const core::ByteBuffer&) override { return true; }
+    bool write_file_pieces(std::string_view, const ContentGiver&) override { return true; }
 
     core::ByteBuffer content;
 };
@@ -76,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(items == whole);
 
-    portfolio::load_page(world.screen, world.files);
+    portfolio::load_page(world.screen, world.program.pages());
     const auto& boxes = ui::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         const core::Text shown = ui::text_property(world.screen, {ui::main_window_id, boxes[k]},
