@@ -6,10 +6,10 @@
 // in GBK. Fields are numbered from 1: 1 name, 2 price or level, 3 change,
 // 4 change in percent.
 
-#include <string_view>
-
 #include "core/text.h"
 #include "http/internet_client.h"
+
+#include <string_view>
 
 namespace zorvane::quotes {
 
@@ -34,6 +34,9 @@ public:
 
     // "http://" + host + "/list=s_" + symbol.
     Text quote_url(std::string_view symbol) const;
+    // quote_url of market_prefix(code) + code, made without the symbol apart:
+    // a long text in a code box is copied once, into the URL.
+    Text code_quote_url(std::string_view code) const;
     // One request; every failure gives no fields.
     TextArray fetch_quote_fields(std::string_view url) const;
 

@@ -54,10 +54,11 @@ void refresh_slot(ui::WindowLayer& layer, const QuoteService& service, int slot)
     }
     const ui::SlotControls& controls = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
 
-    // The request is made even for an empty code box.
-    const Text code = read_text(layer, controls.code_box, ui::Property::edit_text);
-    const TextArray fields = service.fetch_quote_fields(
-        service.quote_url(core::join_texts({market_prefix(code), code})));
+    // The request is made even for an empty code box. The box's text goes once
+    // the URL holds it, so that a long one is not held twice meanwhile.
+    const Text url =
+        service.code_quote_url(read_text(layer, controls.code_box, ui::Property::edit_text));
+    const TextArray fields = service.fetch_quote_fields(url);
 
     // One to three fields count like none: the colour needs the change in percent.
     if (fields.size() >= 4) {

@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     floating::FloatingWindow& floating = world.program.floating_window();
     floating.advance_and_read();
     FUZZ_CHECK(floating.rotation_index() >= 2 && floating.rotation_index() <= 9);
-    FUZZ_CHECK(floating.page_items() == items);
+    // The floating window reads as far as the codes reach, item 9.
+    const core::TextArray codes(items.begin(),
+                                items.begin() + std::min<std::ptrdiff_t>(std::ssize(items), 9));
+    FUZZ_CHECK(floating.page_items() == codes);
     return 0;
 }
