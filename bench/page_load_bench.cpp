@@ -17,15 +17,14 @@
 // page, every button and Esc answers within a second, and the bytes of the
 // fields come back exactly.
 
-#include "app/main_window.h"
 #include "app/program.h"
 #include "core/local_file_system.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "portfolio/page_files.h"
 #include "support/huge_pages.h"
 #include "support/scripted_quote_client.h"
-#include "ui/main_window_controls.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,7 +138,7 @@ void write_file(const fs::path& file, const std::string& head, const std::string
 
 std::string page(const std::vector<std::string>& fields) {
     std::string bytes = "\r\n|";
-    for (int k = 0; k < ui::page_field_count; ++k) {
+    for (int k = 0; k < main_window::page_field_count; ++k) {
         bytes += (k < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(k)] : "");
         bytes += "|";
     }
@@ -179,7 +178,7 @@ ProgramFigures run_program(const fs::path& root, const fs::path& expected) {
         app::Program program(screen, files, quotes);
         const fs::path page = root / fs::path(std::u8string(u8"Zorvane配置文件")) / "1.ini";
         const auto click = [&screen](std::string_view button) {
-            screen.click({ui::main_window_id, core::Text(button)});
+            screen.click({main_window::window_id, core::Text(button)});
         };
 
         ProgramFigures figures;
@@ -194,14 +193,14 @@ ProgramFigures run_program(const fs::path& root, const fs::path& expected) {
             [&] { screen.advance(1000); },
             [&] {
                 screen.answer_next_message(ui::MessageAnswer::ok);
-                click(ui::main_control::save_button);
+                click(main_window::control::save_button);
             },
-            [&] { click(ui::main_control::read_button); },
-            [&] { click(ui::main_control::next_page_button); },
-            [&] { click(ui::main_control::previous_page_button); },
+            [&] { click(main_window::control::read_button); },
+            [&] { click(main_window::control::next_page_button); },
+            [&] { click(main_window::control::previous_page_button); },
             [&] {
                 screen.answer_next_message(ui::MessageAnswer::yes);
-                screen.press_escape(ui::main_window_id);
+                screen.press_escape(main_window::window_id);
                 screen.settle();
             },
         };
@@ -263,16 +262,16 @@ int main(int argc, char** argv) {
     portfolio::PageFiles pages(files);
 
     ui::SimulatedWindowLayer screen;
-    screen.define_window(app::main_window_description());
-    screen.open_window(ui::main_window_id);
+    screen.define_window(main_window::description());
+    screen.open_window(main_window::window_id);
 
     const auto load = [&] { portfolio::load_page(screen, pages); };
     const auto whole_file = [&] {
         const core::TextArray items = core::split_at(
             core::bytes_to_text(files.read_file(portfolio::page_file_path(files, "1"))), "|");
-        const auto& boxes = ui::page_field_boxes();
+        const auto& boxes = main_window::page_field_boxes();
         for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
-            screen.assign_property({ui::main_window_id, boxes[k]}, ui::Property::edit_text,
+            screen.assign_property({main_window::window_id, boxes[k]}, ui::Property::edit_text,
                                    items[k + 1]);
         }
     };

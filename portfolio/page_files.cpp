@@ -1,7 +1,6 @@
 #include "portfolio/page_files.h"
 
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
 
 #include <optional>
 #include <span>
@@ -15,17 +14,17 @@ constexpr std::string_view field_separator = "|";
 constexpr std::string_view page_head = "\r\n|";
 
 ui::ControlRef main_control(std::string_view name) {
-    return {ui::main_window_id, Text(name)};
+    return {main_window::window_id, Text(name)};
 }
 
 Text current_page_name(const ui::WindowLayer& layer) {
-    return ui::text_property(layer, main_control(ui::main_control::page_number_box),
+    return ui::text_property(layer, main_control(main_window::control::page_number_box),
                              ui::Property::edit_text);
 }
 
 // The text of field k's box, k from 0 to 23 in file order.
 Text field_text(const ui::WindowLayer& layer, std::size_t k) {
-    return ui::text_property(layer, main_control(ui::page_field_boxes()[k]),
+    return ui::text_property(layer, main_control(main_window::page_field_boxes()[k]),
                              ui::Property::edit_text);
 }
 
@@ -112,7 +111,7 @@ bool write_page_content(const std::function<Text(std::size_t k)>& field,
     if (!write(bytes_of(page_head))) {
         return false;
     }
-    for (std::size_t k = 0; k < ui::page_field_boxes().size(); ++k) {
+    for (std::size_t k = 0; k < main_window::page_field_boxes().size(); ++k) {
         const Text text = field(k);
         // A pasted "|" would shift every later field when the page is loaded
         // again, so it is left out: the pieces between bars are written. They
@@ -131,7 +130,7 @@ bool write_page_content(const std::function<Text(std::size_t k)>& field,
     return true;
 }
 
-core::ByteBuffer page_file_content(const std::array<Text, ui::page_field_count>& fields) {
+core::ByteBuffer page_file_content(const std::array<Text, main_window::page_field_count>& fields) {
     core::ByteBuffer content;
     write_page_content([&fields](std::size_t k) { return fields[k]; },
                        [&content](std::span<const unsigned char> piece) {
@@ -176,7 +175,7 @@ void load_page(ui::WindowLayer& layer, PageFiles& pages) {
     // Item 1 is whatever stands before the first "|"; field k is item k + 1.
     // A file cut short fills the boxes it has items for. Each item is handed
     // over as it is and is gone once its box holds it.
-    const auto& boxes = ui::page_field_boxes();
+    const auto& boxes = main_window::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         layer.assign_property(main_control(boxes[k]), ui::Property::edit_text,
                               ui::PropertyValue(std::move(items[k + 1])));

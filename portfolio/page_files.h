@@ -4,7 +4,7 @@
 // beside the program. A page is exactly what the 24 edit boxes of the main
 // window's grid hold; the page number box names the current page. The file is
 // CR LF and "|", then each of the 24 fields followed by "|" (27 bytes for an
-// empty page). The boxes, in file order, are ui::page_field_boxes().
+// empty page). The boxes, in file order, are main_window::page_field_boxes().
 //
 // Nothing the user had on disk is written over unseen: a page whose file was
 // there but could not be read when it was loaded keeps its file until the
@@ -12,7 +12,7 @@
 
 #include "core/file_system.h"
 #include "core/text.h"
-#include "ui/main_window_controls.h"
+#include "main_window/controls.h"
 #include "ui/window_layer.h"
 
 #include <array>
@@ -57,7 +57,7 @@ Text page_folder_path(const core::FileSystem& files);
 Text page_file_path(const core::FileSystem& files, std::string_view page_name);
 
 // Item 1, what stands before the first "|", and the 24 fields.
-inline constexpr int page_item_count = 1 + ui::page_field_count;
+inline constexpr int page_item_count = 1 + main_window::page_field_count;
 
 // The items of the page file at path: its text up to the first zero byte,
 // split at "|", as far as a page reaches, or only the first item_limit items.
@@ -79,7 +79,7 @@ TextArray read_page_items(const core::FileSystem& files, std::string_view page_n
 bool write_page_content(const std::function<Text(std::size_t k)>& field,
                         const core::FileSystem::PieceWriter& write);
 // The bytes write_page_content hands over for these fields, whole.
-core::ByteBuffer page_file_content(const std::array<Text, ui::page_field_count>& fields);
+core::ByteBuffer page_file_content(const std::array<Text, main_window::page_field_count>& fields);
 
 // Writes the grid to the file named by the page number box. A "|" inside a
 // field is left out, so that the file's layout always holds; every other byte

@@ -1,9 +1,8 @@
 #pragma once
 
-// What the core tests do differently on each system (system_helpers_posix.cpp,
-// system_helpers_win32.cpp): starting and killing a process, the environment,
-// and how an exit code of -1 shows. What befalls files and folders is in
-// support/file_hazards.h.
+// What the core tests do differently on each system (system_helpers_<system>.cpp):
+// starting and killing a process, the environment, and how an exit code of -1
+// shows. What befalls files and folders is in support/file_hazards.h.
 
 #include <cstdint>
 #include <filesystem>

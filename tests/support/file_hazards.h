@@ -17,7 +17,7 @@ namespace zorvane::test {
 
 // Makes folder refuse new files, as a write-protected stick or a CD does,
 // also for the user running the test when the system allows that; false
-// when it cannot be done. make_writable undoes it.
+// when it cannot be done. make_writable undoes it. (unwritable_folder_<system>.cpp)
 bool make_unwritable(const std::filesystem::path& folder);
 void make_writable(const std::filesystem::path& folder);
 
@@ -99,5 +99,10 @@ private:
     unsigned mode_ = 0;             // Linux: the file's own mode
     bool rights_set_aside_ = false; // Linux: root's right to read any file
 };
+
+// On a POSIX system: sets aside the superuser's right to read any file, for
+// this thread, or takes it back; false when there was none to set aside.
+// (reading_rights_<system>.cpp)
+bool set_aside_reading_rights(bool aside);
 
 } // namespace zorvane::test

@@ -1,47 +1,17 @@
+// What befalls files on a POSIX system.
+
 #include "support/file_hazards.h"
 
 #include <csignal>
 
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zorvane::test {
 
 namespace {
-
-// Whether a new file can be made in folder, tried for real.
-bool accepts_new_files(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-// The immutable flag stops root too; setting it needs CAP_LINUX_IMMUTABLE.
-bool set_immutable(const std::filesystem::path& folder, bool immutable) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 
 bool readable(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -52,35 +22,7 @@ bool readable(const std::filesystem::path& file) {
     return true;
 }
 
-// Root reads any file through two capabilities: overriding the permission
-// bits, and reading past them. Taken from the thread's effective set (they
-// stay permitted), a file's mode holds for root as for its owner.
-bool set_read_rights(bool held) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    const unsigned rights = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
-    data[0].effective =
-        held ? data[0].effective | (data[0].permitted & rights) : data[0].effective & ~rights;
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 } // namespace
-
-bool make_unwritable(const std::filesystem::path& folder) {
-    ::chmod(folder.c_str(), 0555);
-    if (accepts_new_files(folder)) {
-        set_immutable(folder, true); // root ignores permission bits
-    }
-    return !accepts_new_files(folder);
-}
-
-void make_writable(const std::filesystem::path& folder) {
-    set_immutable(folder, false);
-    ::chmod(folder.c_str(), 0755);
-}
 
 // A write beyond the limit fails with EFBIG, also for root, once SIGXFSZ is ignored.
 FileSizeLimit::FileSizeLimit(std::uintmax_t limit)
@@ -151,7 +93,7 @@ UnreadableFile::UnreadableFile(const std::filesystem::path& file)
     mode_ = status.st_mode & 07777;
     ::chmod(file.c_str(), 0200);
     if (readable(file)) {
-        rights_set_aside_ = set_read_rights(false);
+        rights_set_aside_ = set_aside_reading_rights(true);
     }
     if (readable(file)) {
         why_not_ = "this user reads any file, whatever its mode";
@@ -169,7 +111,7 @@ void UnreadableFile::release() {
     }
     released_ = true;
     if (rights_set_aside_) {
-        set_read_rights(true);
+        set_aside_reading_rights(false);
     }
     ::chmod(file_.c_str(), static_cast<mode_t>(mode_));
 }

@@ -8,7 +8,7 @@
 #include "portfolio/page_files.h"
 #include "ui/window_layer.h"
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 
 // Handler of the main window's created event. A folder that cannot be made
 // (it exists already, say) is no reason to stop.
@@ -29,4 +29,4 @@ void floating_window_toggled(ui::WindowLayer& layer, portfolio::PageFiles& pages
 // the floating window on the screen alone.
 void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages);
 
-} // namespace zorvane::app
+} // namespace zorvane::main_window

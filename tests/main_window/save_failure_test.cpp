@@ -4,7 +4,6 @@
 
 #include "program_fixture.h"
 #include "support/file_hazards.h"
-#include "ui/main_window_controls.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,7 +143,7 @@ const Way ways[] = {
     {"SaveButton",
      [](ui::SimulatedWindowLayer& layer) {
          layer.answer_next_message(ui::MessageAnswer::ok);
-         layer.click({ui::main_window_id, "保存"});
+         layer.click({window_id, "保存"});
      },
      {save_failed}},
     // The box comes before the question, while the grid is still there.
@@ -152,14 +151,14 @@ const Way ways[] = {
      [](ui::SimulatedWindowLayer& layer) {
          layer.answer_next_message(ui::MessageAnswer::ok);
          layer.answer_next_message(ui::MessageAnswer::yes);
-         layer.press_escape(ui::main_window_id);
+         layer.press_escape(window_id);
          layer.settle();
      },
      {save_failed, closing_question}},
     {"NextPage",
      [](ui::SimulatedWindowLayer& layer) {
          layer.answer_next_message(ui::MessageAnswer::ok);
-         layer.click({ui::main_window_id, "下一页"});
+         layer.click({window_id, "下一页"});
      },
      {save_failed}},
     {"FloatingWindowBox",
@@ -189,7 +188,7 @@ TEST_P(SaveFailureTest, SaysSoAndLeavesTheFileAsItWas) {
     hazard.reset();
     EXPECT_EQ(what_stands_at(page), left);
     EXPECT_EQ(messages_shown(layer_), way.messages);
-    if (layer_.window_exists(ui::main_window_id)) {
+    if (layer_.window_exists(window_id)) {
         // The page was not left: what the user typed is still there.
         EXPECT_EQ(edit_text(page_box), "1");
         EXPECT_EQ(edit_text(on_main("代码3")), "600519");
@@ -240,7 +239,7 @@ TEST_F(ProgramTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     ASSERT_TRUE(layer_.type_text(page_box, "1"));
     layer_.answer_next_message(ui::MessageAnswer::ok);
     layer_.answer_next_message(ui::MessageAnswer::yes);
-    ASSERT_TRUE(layer_.press_escape(ui::main_window_id));
+    ASSERT_TRUE(layer_.press_escape(window_id));
     layer_.settle();
 
     EXPECT_EQ(messages_shown(layer_),
@@ -273,7 +272,7 @@ TEST_F(ProgramTest, AFileUnreadableAtStartUpIsSavedOnlyOnceItWasRead) {
     EXPECT_EQ(edit_text(on_main("代码1")), "600036");
     ASSERT_TRUE(layer_.type_text(on_main("代码3"), "600519"));
     layer_.answer_next_message(ui::MessageAnswer::yes);
-    ASSERT_TRUE(layer_.press_escape(ui::main_window_id));
+    ASSERT_TRUE(layer_.press_escape(window_id));
     layer_.settle();
 
     std::vector<std::string> saved = holdings;
@@ -284,4 +283,4 @@ TEST_F(ProgramTest, AFileUnreadableAtStartUpIsSavedOnlyOnceItWasRead) {
 }
 
 } // namespace
-} // namespace zorvane::app
+} // namespace zorvane::main_window
