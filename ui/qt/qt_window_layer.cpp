@@ -166,7 +166,7 @@ Qt::WindowFlags flags_of(const WindowDefinition& definition) {
             if (definition.minimise_box) {
                 flags |= Qt::WindowMinimizeButtonHint;
             }
-            if (definition.maximize_box) {
+            if (definition.maximise_box) {
                 flags |= Qt::WindowMaximizeButtonHint;
             }
         }

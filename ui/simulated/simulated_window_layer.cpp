@@ -595,7 +595,7 @@ bool SimulatedWindowLayer::minimise(const WindowId& id) {
 bool SimulatedWindowLayer::maximise(const WindowId& id) {
     Window* window = reachable_window(id);
     if (window == nullptr ||
-        !has_title_button(*window->definition, &WindowDefinition::maximize_box) ||
+        !has_title_button(*window->definition, &WindowDefinition::maximise_box) ||
         window->placement == placement_maximised) {
         return false;
     }

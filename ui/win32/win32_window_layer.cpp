@@ -130,7 +130,7 @@ std::pair<DWORD, DWORD> styles_of(const WindowDefinition& definition) {
             if (definition.minimise_box) {
                 style |= WS_MINIMIZEBOX;
             }
-            if (definition.maximize_box) {
+            if (definition.maximise_box) {
                 style |= WS_MAXIMIZEBOX;
             }
         }
