@@ -80,17 +80,6 @@ bool looks_like_icon_file(const core::ByteBuffer& icon) {
            (icon[4] != 0 || icon[5] != 0);
 }
 
-bool is_text_property(Property property) {
-    return property == Property::label_text || property == Property::edit_text;
-}
-
-PropertyValue empty_value(Property property) {
-    if (is_text_property(property)) {
-        return Text{};
-    }
-    return std::int64_t{0};
-}
-
 bool takes_focus(ControlKind kind) {
     return kind == ControlKind::edit_box || kind == ControlKind::button ||
            kind == ControlKind::check_box;
@@ -334,15 +323,12 @@ void SimulatedWindowLayer::show_context_menu(const WindowId& id, const Text& men
         }
     }
     if (mode == MenuMode::tray) {
-        // A tray menu brings its window to the foreground and opens to the
-        // left of the pointer.
+        // A tray menu brings its window to the foreground.
         activate(*window);
-        record.x = cursor_x_ - 5;
-        record.y = cursor_y_ - 5;
-    } else {
-        record.x = cursor_x_ + 3;
-        record.y = cursor_y_ + 3;
     }
+    const MenuCorner corner = menu_corner(mode, cursor_x_, cursor_y_);
+    record.x = corner.x;
+    record.y = corner.y;
     MenuAnswer answer;
     if (menu_answers_.empty()) {
         record.scripted = false;
@@ -1054,7 +1040,7 @@ void SimulatedWindowLayer::restore_window(Window& window, bool to_normal) {
 }
 
 void SimulatedWindowLayer::write_window_state(Window& window, std::int64_t value) {
-    const auto state = static_cast<WindowState>(std::clamp<std::int64_t>(value, 0, 3));
+    const WindowState state = requested_window_state(value);
     if (!window.shown) {
         return;
     }

@@ -149,7 +149,7 @@ void press_in_box(HWND box, BoxKey key, char letter) {
 Win32Driver* Win32Driver::watching_ = nullptr;
 
 Win32Driver::Win32Driver()
-    : layer_(std::make_unique<Win32WindowLayer>()) {}
+    : layer_(std::make_unique<win32::Win32WindowLayer>()) {}
 
 Win32Driver::~Win32Driver() {
     stop_watch();
