@@ -393,7 +393,14 @@ int Win32Driver::screen_height() {
 
 std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
     HWND control = hwnd(label);
-    if (!control || !has_class(control, L"Static")) {
+    if (!control) {
+        return std::nullopt;
+    }
+    // Buttons and check boxes always draw "&x" as an underlined x.
+    if (has_class(control, L"Button")) {
+        return from_wide(drawn_caption(window_text(control), true));
+    }
+    if (!has_class(control, L"Static")) {
         return std::nullopt;
     }
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
