@@ -133,7 +133,7 @@ private:
     LRESULT handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
     bool handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
     void handle_timer(OpenWindow& window, WPARAM id);
-    void handle_anchor(UINT message, WPARAM wparam);
+    void handle_anchor(UINT message);
     bool pre_translate(MSG& message);
     void dispatch(MSG& message);
     OpenWindow* window_of(HWND hwnd) const;

@@ -219,7 +219,7 @@ LRESULT CALLBACK Win32Hooks::anchor_procedure(HWND hwnd, UINT message, WPARAM wp
     const bool own = message == message_release || message == message_call ||
                      (message == WM_TIMER && wparam == release_ticks_timer);
     if (hooks && own) {
-        hooks->handle_anchor(message, wparam);
+        hooks->handle_anchor(message);
         return 0;
     }
     if (message == WM_CLOSE) {
@@ -228,7 +228,7 @@ LRESULT CALLBACK Win32Hooks::anchor_procedure(HWND hwnd, UINT message, WPARAM wp
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void Win32Hooks::handle_anchor(UINT message, WPARAM) {
+void Win32Hooks::handle_anchor(UINT message) {
     if (message == message_call) {
         if (!posted_.empty()) {
             const std::function<void()> call = std::move(posted_.front());
