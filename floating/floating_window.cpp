@@ -71,7 +71,7 @@ ui::WindowDefinition FloatingWindow::definition() {
     window.border = ui::Border::none;
     window.system_menu = false;
     window.minimise_box = false;
-    window.maximize_box = false;
+    window.maximise_box = false;
     window.in_taskbar = false;
     window.always_on_top = true;
     window.shape = ui::Shape::ellipse;
