@@ -11,15 +11,16 @@ namespace zorvane::ui {
 
 class TerminationSignals {
 public:
-    // Catches both signals from now on. One object at a time.
+    // Catches both signals from now on. One object at a time catches them:
+    // another made meanwhile catches nothing.
     TerminationSignals();
     // Gives both signals back the handling they had before.
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Becomes readable when a signal has come; -1 when no pipe could be made
-    // (the signals then keep their own handling).
+    // Becomes readable when a signal has come; -1 when this object catches
+    // nothing (no pipe could be made, or another object catches them).
     int descriptor() const;
     // Empties the pipe; true when a signal had come.
     bool take();

@@ -13,9 +13,10 @@ namespace {
 constexpr int caught[] = {SIGTERM, SIGHUP};
 
 // The pipe the handler writes into, and what the signals did before. Only the
-// handler and the one object touch them.
+// handler and the one object that caught the signals touch them.
 int pipe_ends[2] = {-1, -1};
 struct sigaction previous[2];
+const TerminationSignals* catching = nullptr;
 
 extern "C" void note_signal(int) {
     const int saved = errno;
@@ -28,6 +29,9 @@ extern "C" void note_signal(int) {
 } // namespace
 
 TerminationSignals::TerminationSignals() {
+    if (catching != nullptr) {
+        return;
+    }
     if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         pipe_ends[0] = pipe_ends[1] = -1;
         return;
@@ -40,12 +44,14 @@ TerminationSignals::TerminationSignals() {
     for (int i = 0; i < 2; ++i) {
         ::sigaction(caught[i], &action, &previous[i]);
     }
+    catching = this;
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (pipe_ends[0] < 0) {
+    if (catching != this) {
         return;
     }
+    catching = nullptr;
     for (int i = 0; i < 2; ++i) {
         ::sigaction(caught[i], &previous[i], nullptr);
     }
@@ -55,10 +61,13 @@ TerminationSignals::~TerminationSignals() {
 }
 
 int TerminationSignals::descriptor() const {
-    return pipe_ends[0];
+    return catching == this ? pipe_ends[0] : -1;
 }
 
 bool TerminationSignals::take() {
+    if (catching != this) {
+        return false;
+    }
     bool came = false;
     char bytes[64];
     ssize_t got = 0;

@@ -206,7 +206,8 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    HGDIOBJ previous_font = SelectObject(dc, made->font);
+    HGDIOBJ previous_font =
+        SelectObject(dc, fonts_.font(label.definition->font, label.text_height));
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
@@ -256,6 +257,29 @@ bool Win32Hooks::box_ticked(const OpenControl& box) {
 
 void Win32Hooks::tick_box(OpenControl& box, bool ticked) {
     SendMessageW(native(box)->hwnd, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Hooks::place_control(OpenWindow&, OpenControl& control) {
+    if (const Win32Control* made = native(control); made && made->hwnd) {
+        const Rect& place = control.rect;
+        SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+int Win32Hooks::font_height(const OpenControl& label) {
+    return FontCache::height_of(fonts_.font(label.definition->font));
+}
+
+int Win32Hooks::text_width(const OpenControl& label, const Text& text, int height) {
+    const std::wstring wide = to_wide(text);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, fonts_.font(label.definition->font, height));
+    SIZE size{};
+    GetTextExtentPoint32W(screen, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
 }
 
 } // namespace zorvane::ui::win32

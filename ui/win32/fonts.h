@@ -22,9 +22,15 @@ public:
     // The font for a definition's Font; Font{} is the default GUI font the
     // windows were laid out for. Never null.
     HFONT font(const Font& wanted);
+    // The same font with characters height pixels high (its own height when
+    // height is 0): the face it came out as, smaller or larger.
+    HFONT font(const Font& wanted, int height);
+    // A font's character height in pixels.
+    static int height_of(HFONT font);
 
 private:
     std::map<std::tuple<Text, int, int, int>, HFONT> fonts_;
+    std::map<std::pair<HFONT, int>, HFONT> resized_;
 };
 
 } // namespace zorvane::ui::win32

@@ -217,6 +217,12 @@ Rect Win32Hooks::outer_rect(OpenWindow& window) {
     return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
 }
 
+int Win32Hooks::client_width(const OpenWindow& window) {
+    RECT client{};
+    GetClientRect(native(window).hwnd, &client);
+    return client.right - client.left;
+}
+
 void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
     const Rect before = outer_rect(window);
     SetWindowPos(native(window).hwnd, nullptr, outer.left, outer.top, outer.width, outer.height,
