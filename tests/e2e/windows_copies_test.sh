@@ -58,7 +58,7 @@ main_windows() { xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | w
 main_windows_are() { [ "$(main_windows)" = "$1" ]; }
 main_of() { # pid: the main window of that process
   local id
-  for id in $(xdotool search --onlyvisible --pid "$1" --name '^Zorvane$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Zorvane$' 2>/dev/null); do
     echo "$id"
     return 0
   done
