@@ -130,7 +130,7 @@ ui::WindowDefinition description() {
     window.border = ui::Border::fixed;
     window.system_menu = true;
     window.minimise_box = true;
-    window.maximize_box = false;
+    window.maximise_box = false;
     window.in_taskbar = true;
     window.always_on_top = false;
     window.esc_closes = true;

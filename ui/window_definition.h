@@ -104,7 +104,7 @@ struct WindowDefinition {
     Border border = Border::fixed;
     bool system_menu = true;
     bool minimise_box = true;
-    bool maximize_box = false;
+    bool maximise_box = false;
     bool in_taskbar = true;
     bool always_on_top = false;
     Shape shape = Shape::rectangle;

@@ -28,6 +28,12 @@ enum class Property { label_text, edit_text, label_colour, box_ticked, window_st
 // A text for label_text and edit_text, an integer for the others.
 using PropertyValue = std::variant<Text, std::int64_t>;
 
+bool is_text_property(Property property);
+// What a read gives where the property has no value: an empty text or 0.
+PropertyValue empty_value(Property property);
+// The state a window_state write asks for: the value clamped to 0..3.
+WindowState requested_window_state(std::int64_t value);
+
 // A named control of a window; an empty control name addresses the window itself.
 struct ControlRef {
     WindowId window;
@@ -35,6 +41,15 @@ struct ControlRef {
 };
 
 enum class MenuMode { window, tray };
+
+// Where a pop-up menu opens for the mouse pointer at (x, y): its top-left
+// corner 3 pixels right of and below the pointer in window mode; its
+// top-right corner 5 pixels left of and above it in tray mode.
+struct MenuCorner {
+    int x = 0;
+    int y = 0;
+};
+MenuCorner menu_corner(MenuMode mode, int pointer_x, int pointer_y);
 
 class WindowLayer {
 public:

@@ -76,7 +76,7 @@ TEST(MainWindowDescription, ComesOutOnTheScreenAsDescribed) {
     EXPECT_EQ(window->border, ui::Border::fixed);
     EXPECT_TRUE(window->system_menu);
     EXPECT_TRUE(window->minimise_box);
-    EXPECT_FALSE(window->maximize_box);
+    EXPECT_FALSE(window->maximise_box);
     EXPECT_TRUE(window->in_taskbar);
     EXPECT_FALSE(window->always_on_top);
     EXPECT_TRUE(window->esc_closes);

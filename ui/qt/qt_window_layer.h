@@ -16,38 +16,20 @@
 // Chinese Windows shows (ui/window_codes.h) and answer Enter, Esc and the
 // accelerator keys as its box does.
 
-#include "ui/window_layer.h"
+#include "ui/native_layer.h"
 
-#include <memory>
+#include <optional>
 
 namespace zorvane::ui::qt {
 
-class QtWindowLayer final : public WindowLayer {
+class QtHooks;
+
+class QtWindowLayer final : public NativeLayer {
 public:
     // Uses the running QApplication, or creates one (forcing the X11 platform
     // on a Wayland session first, see prefer_x11_on_wayland). While the layer
     // lives, the program's fatal stop shows its error box on screen.
     QtWindowLayer();
-    ~QtWindowLayer() override;
-    QtWindowLayer(const QtWindowLayer&) = delete;
-    QtWindowLayer& operator=(const QtWindowLayer&) = delete;
-
-    void define_window(WindowDefinition definition) override;
-    PropertyValue property_value(const ControlRef& control, Property property) const override;
-    void assign_property(const ControlRef& control, Property property,
-                         const PropertyValue& value) override;
-    bool open_window(const WindowId& window) override;
-    bool window_exists(const WindowId& window) const override;
-    void discard_window(const WindowId& window) override;
-    void place_window(const WindowId& window, int left, int top, std::optional<int> width,
-                      std::optional<int> height) override;
-    int primary_screen_width() const override;
-    void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) override;
-    void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
-                          const Text& tip) override;
-    MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
-    [[noreturn]] void end_program(int exit_code) override;
-    int run() override;
 
     // Whether the desktop has a notification area. Without one, hiding a
     // minimised window would leave no way back to it, so a window_shown 0
@@ -65,8 +47,7 @@ public:
     void override_tray_available(std::optional<bool> available);
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    QtHooks& qt_hooks() const;
 };
 
 // Qt cannot place windows or keep them on top under Wayland, which the

@@ -1,5 +1,6 @@
 #include "ui/qt/widgets.h"
 
+#include "ui/native_layer.h"
 #include "ui/qt/qt_text.h"
 
 #include <QCloseEvent>
@@ -210,9 +211,10 @@ void LayerLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
 }
 
-LayerEdit::LayerEdit(QWidget* parent, core::InputRule rule)
+LayerEdit::LayerEdit(QWidget* parent, core::InputRule rule, std::function<void()> focus_left)
     : QLineEdit(parent)
-    , rule_(rule) {
+    , rule_(rule)
+    , focus_left_(std::move(focus_left)) {
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
@@ -261,12 +263,7 @@ QString LayerEdit::accepted(const QString& typed) const {
         if (room <= 0) {
             break;
         }
-        const Text bytes = from_qt(QString(character));
-        bool ok = !bytes.empty();
-        for (const char byte : bytes) {
-            ok = ok && core::accepts_typed(rule_, byte);
-        }
-        if (ok) {
+        if (accepts_typed_character(rule_, from_qt(QString(character)))) {
             kept += character;
             --room;
         }
@@ -299,29 +296,20 @@ void LayerEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 void LayerEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    apply_normal_form();
+    focus_left_();
 }
 
-void LayerEdit::apply_normal_form() {
-    if (rule_ == core::InputRule::any) {
-        return;
-    }
-    const Text held = gbk_text();
-    const Text normal = core::normal_form(rule_, held);
-    if (normal != held) {
-        set_program_text(normal);
-    }
-}
-
-void LayerEdit::set_program_text(const Text& text) {
-    program_text_ = text;
+void LayerEdit::show_program_text(const Text& text) {
     program_shown_ = to_qt(text);
     setText(program_shown_);
 }
 
-Text LayerEdit::gbk_text() const {
+std::optional<Text> LayerEdit::edited_text() const {
     const QString shown = text();
-    return shown == program_shown_ ? program_text_ : from_qt(shown);
+    if (shown == program_shown_) {
+        return std::nullopt;
+    }
+    return from_qt(shown);
 }
 
 } // namespace zorvane::ui::qt

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace zorvane::ui::qt {
 
@@ -80,23 +81,23 @@ private:
     PictureFit fit_ = PictureFit::top_left;
 };
 
-// An edit box that drops typed characters its rule refuses and rewrites its
-// text into the rule's normal form when the focus leaves it. Pasted text
-// passes unfiltered but is cut to the room the length limit leaves; text set
-// by the program passes whole, however long.
+// An edit box that drops typed characters its rule refuses and reports when
+// the focus leaves it (the layer then gives it its rule's normal form).
+// Pasted text passes unfiltered but is cut to the room the length limit
+// leaves; text set by the program passes whole, however long.
 //
-// The box reads back the very bytes the program gave it until the user
-// changes what it shows: a page field that does not decode (a lone lead byte,
-// "\xff\xfe") or is longer than a line edit likes comes back unaltered, so a
-// field nobody edited is saved as it was read.
+// Until the user changes what the box shows, it has no text of its own: the
+// layer reads back the very bytes it gave, so a page field that does not
+// decode (a lone lead byte, "\xff\xfe") or is longer than a line edit likes
+// comes back unaltered, and a field nobody edited is saved as it was read.
 class LayerEdit final : public QLineEdit {
 public:
-    LayerEdit(QWidget* parent, core::InputRule rule);
-    // Applies the normal form now, as leaving the box does.
-    void apply_normal_form();
-    void set_program_text(const Text& text);
-    // What the box holds, as GBK bytes.
-    Text gbk_text() const;
+    LayerEdit(QWidget* parent, core::InputRule rule, std::function<void()> focus_left);
+    // Shows a text the program set.
+    void show_program_text(const Text& text);
+    // What the box holds, as GBK bytes, once the user has changed what the
+    // program set; none before.
+    std::optional<Text> edited_text() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,9 +111,9 @@ private:
     void limit_insertion(const QString& edited);
 
     core::InputRule rule_;
+    std::function<void()> focus_left_;
     QString before_;
-    // The bytes the program set last, and what they showed as.
-    Text program_text_;
+    // What the program's text showed as.
     QString program_shown_;
 };
 

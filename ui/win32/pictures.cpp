@@ -172,4 +172,22 @@ void draw_picture(HDC dc, const RECT& rect, HBITMAP bitmap, PictureFit fit) {
     DeleteDC(source);
 }
 
+PictureCache::~PictureCache() {
+    for (auto& [name, picture] : pictures_) {
+        if (picture) {
+            DeleteObject(picture);
+        }
+    }
+}
+
+HBITMAP PictureCache::picture(const std::string& asset) {
+    const auto it = pictures_.find(asset);
+    if (it != pictures_.end()) {
+        return it->second;
+    }
+    HBITMAP decoded = bitmap_from_file_bytes(asset_bytes(asset));
+    pictures_[asset] = decoded;
+    return decoded;
+}
+
 } // namespace zorvane::ui::win32

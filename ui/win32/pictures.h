@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "ui/window_definition.h"
 
+#include <map>
 #include <string>
 
 #include <windows.h>
@@ -30,5 +31,21 @@ HICON icon_from_file_bytes(const core::ByteBuffer& bytes, int width, int height)
 
 // Draws bitmap into rect of dc as fit says.
 void draw_picture(HDC dc, const RECT& rect, HBITMAP bitmap, PictureFit fit);
+
+// The pictures the windows show, each made once from the program's own
+// bytes and freed with the cache.
+class PictureCache {
+public:
+    PictureCache() = default;
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    // Null for an unknown or damaged picture, which draws nothing.
+    HBITMAP picture(const std::string& asset);
+
+private:
+    std::map<std::string, HBITMAP> pictures_;
+};
 
 } // namespace zorvane::ui::win32

@@ -5,7 +5,7 @@
 namespace zorvane::ui {
 
 std::unique_ptr<WindowLayer> make_real_window_layer() {
-    return std::make_unique<Win32WindowLayer>();
+    return std::make_unique<win32::Win32WindowLayer>();
 }
 
 } // namespace zorvane::ui

@@ -14,36 +14,18 @@
 // handlers run behind the box or menu as they should. WM_TIMER keeps its low
 // priority: input and painting go first, before held ticks too.
 
-#include "ui/window_layer.h"
+#include "ui/native_layer.h"
 
-#include <memory>
+#include <string>
 
-namespace zorvane::ui {
+namespace zorvane::ui::win32 {
 
-class Win32WindowLayer final : public WindowLayer {
+class Win32Hooks;
+
+class Win32WindowLayer final : public NativeLayer {
 public:
     // While the layer lives, the program's fatal stop shows its error box.
     Win32WindowLayer();
-    ~Win32WindowLayer() override;
-    Win32WindowLayer(const Win32WindowLayer&) = delete;
-    Win32WindowLayer& operator=(const Win32WindowLayer&) = delete;
-
-    void define_window(WindowDefinition definition) override;
-    PropertyValue property_value(const ControlRef& control, Property property) const override;
-    void assign_property(const ControlRef& control, Property property,
-                         const PropertyValue& value) override;
-    bool open_window(const WindowId& window) override;
-    bool window_exists(const WindowId& window) const override;
-    void discard_window(const WindowId& window) override;
-    void place_window(const WindowId& window, int left, int top, std::optional<int> width,
-                      std::optional<int> height) override;
-    int primary_screen_width() const override;
-    void show_context_menu(const WindowId& window, const Text& menu, MenuMode mode) override;
-    void update_tray_icon(const WindowId& window, const core::ByteBuffer& icon,
-                          const Text& tip) override;
-    MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
-    [[noreturn]] void end_program(int exit_code) override;
-    int run() override;
 
     // Handles every message queued now, as run() would, without waiting:
     // for tests that drive the layer without its event loop.
@@ -57,12 +39,11 @@ public:
     Text tray_tip(const WindowId& window) const;
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    Win32Hooks& win32_hooks() const;
 };
 
 // The fatal stop's error box (a core::FatalStopDisplay): caption and message
 // are GBK texts; returns when the user has closed the box. Allocates nothing.
 void show_fatal_stop_box(const std::string& caption, const std::string& message);
 
-} // namespace zorvane::ui
+} // namespace zorvane::ui::win32

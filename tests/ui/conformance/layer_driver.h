@@ -58,8 +58,10 @@
 // The screen
 //   window_rect(w)      the window's outer rectangle.
 //   screen_height()     the primary screen's height.
-//   shown_text(label)   the characters the label shows, as GBK bytes (for a
-//                       text drawn as markup: the characters drawn).
+//   shown_text(c)       the characters a label, button or check box shows,
+//                       as GBK bytes (for a text drawn as markup: the
+//                       characters drawn; for a caption with an accelerator:
+//                       without its marker).
 //   tray_tip(w)         the tip of the window's notification-area icon; none
 //                       when the window has no icon.
 //   exit_if_ended()     in a child process: ends it with the program's exit

@@ -219,6 +219,49 @@ TEST_P(WindowLayerConformance, PropertiesReadBackWhatWasWrittenByteForByte) {
     EXPECT_THAT(log_, IsEmpty()) << "writing a property fires no event";
 }
 
+TEST_P(WindowLayerConformance, ButtonsAndCheckBoxesTakeANewCaptionAsLabelsDo) {
+    open_main();
+    for (const char* name : {"save", "box"}) {
+        SCOPED_TRACE(name);
+        const ControlRef button{main_id, name};
+        layer().assign_property(button, Property::label_text, shares_gbk);
+        EXPECT_EQ(text_property(layer(), button, Property::label_text), shares_gbk);
+        EXPECT_EQ(driver().shown_text(button), shares_gbk);
+    }
+    EXPECT_THAT(log_, IsEmpty());
+}
+
+// The logic never reads what is not there; when it does, a text property
+// still gives a text and the others a number.
+TEST_P(WindowLayerConformance, ReadsOfWhatIsNotThereGiveAnEmptyValueOfTheRightKind) {
+    const struct {
+        const char* name;
+        ControlRef control;
+        Property property;
+        PropertyValue value;
+    } rows[] = {
+        {"the title of a window not open", {"nowhere", {}}, Property::label_text, Text()},
+        {"the state of a window not open",
+         {"nowhere", {}},
+         Property::window_state,
+         std::int64_t{0}},
+        {"a label of a window not open", {"nowhere", "name"}, Property::label_text, Text()},
+        {"the text of a control that does not exist",
+         {main_id, "nothing"},
+         Property::edit_text,
+         Text()},
+        {"the colour of a control that does not exist",
+         {main_id, "nothing"},
+         Property::label_colour,
+         std::int64_t{0}},
+    };
+    open_main();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(layer().property_value(row.control, row.property), row.value);
+    }
+}
+
 TEST_P(WindowLayerConformance, LabelsShowTheirTextAsPlainCharacters) {
     open_main();
     const ControlRef name{main_id, "name"};

@@ -250,6 +250,9 @@ public:
     }
     int screen_height() override { return QGuiApplication::primaryScreen()->geometry().height(); }
     std::optional<Text> shown_text(const ControlRef& label) override {
+        if (auto* button = native<QAbstractButton>(*layer_, label)) {
+            return without_mnemonic(button->text());
+        }
         auto* shown = native<QLabel>(*layer_, label);
         if (!shown) {
             return std::nullopt;

@@ -149,7 +149,7 @@ void press_in_box(HWND box, BoxKey key, char letter) {
 Win32Driver* Win32Driver::watching_ = nullptr;
 
 Win32Driver::Win32Driver()
-    : layer_(std::make_unique<Win32WindowLayer>()) {}
+    : layer_(std::make_unique<win32::Win32WindowLayer>()) {}
 
 Win32Driver::~Win32Driver() {
     stop_watch();
@@ -393,7 +393,14 @@ int Win32Driver::screen_height() {
 
 std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
     HWND control = hwnd(label);
-    if (!control || !has_class(control, L"Static")) {
+    if (!control) {
+        return std::nullopt;
+    }
+    // Buttons and check boxes always draw "&x" as an underlined x.
+    if (has_class(control, L"Button")) {
+        return from_wide(drawn_caption(window_text(control), true));
+    }
+    if (!has_class(control, L"Static")) {
         return std::nullopt;
     }
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));

@@ -27,7 +27,7 @@ public:
     Win32Driver& operator=(const Win32Driver&) = delete;
 
     WindowLayer& layer() override;
-    Win32WindowLayer& win32_layer() { return *layer_; }
+    win32::Win32WindowLayer& win32_layer() { return *layer_; }
 
     void idle(std::int64_t ms) override;
     void settle() override;
@@ -77,7 +77,7 @@ private:
 
     static Win32Driver* watching_;
 
-    std::unique_ptr<Win32WindowLayer> layer_;
+    std::unique_ptr<win32::Win32WindowLayer> layer_;
     UINT_PTR watch_timer_ = 0;
     std::optional<BoxResponse> box_response_;
     std::int64_t box_open_ms_ = 0;

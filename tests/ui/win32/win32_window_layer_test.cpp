@@ -131,7 +131,7 @@ protected:
     }
 
     std::unique_ptr<Win32Driver> driver_;
-    Win32WindowLayer* layer_;
+    win32::Win32WindowLayer* layer_;
     WindowDefinition definition_;
     std::vector<std::string> events_;
     Handler on_button_;

@@ -1,0 +1,261 @@
+// The Win32 layer's controls: made from their definitions, painted (labels
+// draw themselves), and what they show read and written.
+
+#include "ui/win32/subclass.h"
+#include "ui/win32/win32_hooks.h"
+#include "ui/win32/win32_text.h"
+
+#include <algorithm>
+#include <string>
+
+#include <windowsx.h>
+
+namespace zorvane::ui::win32 {
+
+namespace {
+
+UINT text_format(const ControlDefinition& definition) {
+    UINT format = DT_NOPREFIX;
+    format |= definition.horizontal_align == HorizontalAlign::centre  ? DT_CENTER
+              : definition.horizontal_align == HorizontalAlign::right ? DT_RIGHT
+                                                                      : DT_LEFT;
+    if (definition.word_wrap) {
+        format |= DT_WORDBREAK;
+    } else if (definition.vertical_align != VerticalAlign::top) {
+        format |= DT_SINGLELINE |
+                  (definition.vertical_align == VerticalAlign::centre ? DT_VCENTER : DT_BOTTOM);
+    }
+    return format;
+}
+
+// What a control shows as its text: the wide-character text of the window.
+Text window_text(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring wide(static_cast<std::size_t>(std::max(0, length)) + 1, L'\0');
+    const int read = GetWindowTextW(hwnd, wide.data(), length + 1);
+    wide.resize(static_cast<std::size_t>(std::max(0, read)));
+    return from_wide(wide);
+}
+
+} // namespace
+
+std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
+                                                        const OpenControl& control) {
+    const ControlDefinition& definition = *control.definition;
+    auto made = std::make_unique<Win32Control>();
+    made->font = fonts_.font(Font{});
+    switch (definition.kind) {
+    case ControlKind::label: {
+        const bool own_mouse = definition.on_double_clicked || definition.on_right_button;
+        made->hwnd = make_child(window, control, L"STATIC",
+                                SS_OWNERDRAW | SS_NOPREFIX | (own_mouse ? SS_NOTIFY : 0), 0);
+        made->font = fonts_.font(definition.font);
+        if (definition.picture) {
+            made->picture = pictures_.picture(definition.picture->asset);
+        }
+        subclass_window(made->hwnd, &Win32Hooks::label_procedure,
+                        reinterpret_cast<DWORD_PTR>(this));
+        return made;
+    }
+    case ControlKind::edit_box:
+        make_edit_box(window, control, *made);
+        break;
+    case ControlKind::button:
+        made->hwnd = make_child(window, control, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0);
+        break;
+    case ControlKind::check_box:
+        made->hwnd = make_child(window, control, L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+        SendMessageW(made->hwnd, BM_SETCHECK, definition.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case ControlKind::timer:
+        // A timer without a handler would only wake the program up.
+        if (definition.interval_ms <= 0 || !definition.on_periodic) {
+            return nullptr;
+        }
+        made->timer = SetTimer(native(window).hwnd, first_control_id + control.index,
+                               static_cast<UINT>(definition.interval_ms), nullptr) != 0;
+        made->last_tick = GetTickCount64();
+        return made;
+    case ControlKind::menu:
+    case ControlKind::menu_item:
+        return nullptr;
+    }
+    SendMessageW(made->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made->font), FALSE);
+    return made;
+}
+
+HWND Win32Hooks::make_child(OpenWindow& window, const OpenControl& control, const wchar_t* kind,
+                            DWORD style, DWORD extended) {
+    const Rect& place = control.rect;
+    const auto id = static_cast<INT_PTR>(first_control_id + control.index);
+    return CreateWindowExW(extended, kind, to_wide(control.definition->text).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.width,
+                           place.height, native(window).hwnd, reinterpret_cast<HMENU>(id),
+                           instance_, nullptr);
+}
+
+void Win32Hooks::make_edit_box(OpenWindow& window, const OpenControl& control, Win32Control& made) {
+    made.hwnd = make_child(window, control, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
+                           WS_EX_CLIENTEDGE);
+    const int limit = core::length_limit(control.definition->input_rule);
+    // Without a limit of its own a box takes any length.
+    SendMessageW(made.hwnd, EM_SETLIMITTEXT, limit > 0 ? static_cast<WPARAM>(limit) : 0x7FFFFFFE,
+                 0);
+    SendMessageW(made.hwnd, EM_SETMODIFY, FALSE, 0);
+    // The boxes were laid out for narrow margins: six digits fill a code box
+    // 45 pixels wide.
+    SendMessageW(made.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    subclass_window(made.hwnd, &Win32Hooks::edit_procedure, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT Win32Hooks::edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   DWORD_PTR data) {
+    auto* hooks = reinterpret_cast<Win32Hooks*>(data);
+    if (message == WM_CHAR) {
+        const auto typed = static_cast<wchar_t>(wparam);
+        const OpenControl* box = hooks->control_of(hwnd);
+        // Control characters are editing keys (backspace, ^V, ...).
+        const bool character = typed >= 0x20 && typed != 0x7F;
+        if (character && box && box->definition->input_rule != core::InputRule::any &&
+            !accepts_typed_character(box->definition->input_rule,
+                                     from_wide(std::wstring_view(&typed, 1)))) {
+            return 0;
+        }
+    } else if (message == WM_KILLFOCUS) {
+        const LRESULT result = call_previous(hwnd, message, wparam, lparam);
+        OpenWindow* window = hooks->window_of(GetParent(hwnd));
+        if (OpenControl* box = hooks->control_of(hwnd); box && window) {
+            hooks->layer().edit_box_left(*window, *box);
+        }
+        return result;
+    }
+    return call_previous(hwnd, message, wparam, lparam);
+}
+
+// Labels with handlers of their own take the mouse; the others let it
+// through to the window, as a static control without SS_NOTIFY does.
+LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                    DWORD_PTR data) {
+    auto* hooks = reinterpret_cast<Win32Hooks*>(data);
+    HWND parent = GetParent(hwnd);
+    OpenWindow* window = hooks->window_of(parent);
+    const OpenControl* label = hooks->control_of(hwnd);
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+        if (window && window->definition.drag_by_body) {
+            POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            MapWindowPoints(hwnd, parent, &at, 1);
+            hooks->begin_drag(*window, at);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        if (window && label) {
+            hooks->layer().pointer_event(*window, label,
+                                         message == WM_LBUTTONDBLCLK ? PointerEvent::double_clicked
+                                                                     : PointerEvent::right_button);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return call_previous(hwnd, message, wparam, lparam);
+}
+
+// The window's background as it lies under a child at offset.
+void Win32Hooks::paint_background(const OpenWindow& window, HDC dc, POINT offset) {
+    const Win32Window& made = native(window);
+    RECT client{};
+    GetClientRect(made.hwnd, &client);
+    POINT previous{};
+    SetViewportOrgEx(dc, -offset.x, -offset.y, &previous);
+    HBRUSH brush = CreateSolidBrush(system_colour(window.definition.background));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    if (made.background && window.definition.background_picture) {
+        draw_picture(dc, client, made.background, window.definition.background_picture->fit);
+    }
+    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+}
+
+// Labels draw their picture and then their text transparently over the
+// window's background, into a buffer so that a label changing every second
+// never flickers.
+void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
+                             const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const Win32Control* made = native(label);
+    if (width <= 0 || height <= 0 || !made) {
+        return;
+    }
+    HDC dc = CreateCompatibleDC(target);
+    HBITMAP buffer = CreateCompatibleBitmap(target, width, height);
+    HGDIOBJ previous_bitmap = SelectObject(dc, buffer);
+    POINT offset{0, 0};
+    MapWindowPoints(made->hwnd, native(window).hwnd, &offset, 1);
+    paint_background(window, dc, offset);
+    const RECT local{0, 0, width, height};
+    if (made->picture && label.definition->picture) {
+        draw_picture(dc, local, made->picture, label.definition->picture->fit);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, system_colour(label.colour));
+    HGDIOBJ previous_font = SelectObject(dc, made->font);
+    std::wstring text = to_wide(label.label_text);
+    RECT text_area = local;
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
+              text_format(*label.definition));
+    SelectObject(dc, previous_font);
+    BitBlt(target, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, previous_bitmap);
+    DeleteObject(buffer);
+    DeleteDC(dc);
+}
+
+void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
+    const Win32Control* made = native(control);
+    if (!made) {
+        return;
+    }
+    // A label holds its text too, for whoever reads the screen.
+    SetWindowTextW(made->hwnd, to_wide(control.label_text).c_str());
+    if (control.definition->kind == ControlKind::label) {
+        InvalidateRect(made->hwnd, nullptr, FALSE);
+    }
+}
+
+void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
+    if (const Win32Control* made = native(control); made && made->hwnd) {
+        InvalidateRect(made->hwnd, nullptr, FALSE);
+    }
+}
+
+void Win32Hooks::show_edit_text(OpenControl& box, const Text& text) {
+    HWND hwnd = native(box)->hwnd;
+    SetWindowTextW(hwnd, to_wide(text).c_str());
+    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+}
+
+std::optional<Text> Win32Hooks::edited_text(const OpenControl& box) {
+    HWND hwnd = native(box)->hwnd;
+    if (!SendMessageW(hwnd, EM_GETMODIFY, 0, 0)) {
+        return std::nullopt;
+    }
+    return window_text(hwnd);
+}
+
+bool Win32Hooks::box_ticked(const OpenControl& box) {
+    return SendMessageW(native(box)->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32Hooks::tick_box(OpenControl& box, bool ticked) {
+    SendMessageW(native(box)->hwnd, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+} // namespace zorvane::ui::win32

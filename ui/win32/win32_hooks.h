@@ -1,0 +1,171 @@
+#pragma once
+
+// The Win32 side of the real window layer: the native hooks, on plain
+// Win32. A window is a window of the class "ZorvaneWindow", a label an
+// owner-drawn static control, edit boxes, buttons and check boxes the
+// system's controls, a timer a SetTimer timer of the window, a menu a pop-up
+// menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes and
+// meet the wide-character calls here, through code page 936. Everything that
+// decides which handler runs, and when, is in ui/native_layer.h.
+//
+// Its parts, by concern: top_level_windows.cpp (making windows, their
+// frames, places and states), window_procedure.cpp (messages and the event
+// loop), controls.cpp (controls and their painting), fonts.*, tray.cpp,
+// menus_and_boxes.cpp, pictures.*, subclass.*.
+
+#include "ui/native_layer.h"
+#include "ui/win32/fonts.h"
+#include "ui/win32/pictures.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include <windows.h>
+
+namespace zorvane::ui::win32 {
+
+// Messages the layer posts to itself.
+constexpr UINT message_release = WM_APP + 1; // held events, to the anchor
+constexpr UINT message_call = WM_APP + 2;    // a posted call, to the anchor
+constexpr UINT message_tray = WM_APP + 3;    // the tray entry's mouse actions
+
+// Releases the held ticks from the anchor: a timer message, so that they
+// wait, like every tick, for the input and painting that are pending.
+constexpr UINT_PTR release_ticks_timer = 1;
+
+constexpr UINT tray_entry_id = 100;
+// Retries a tray entry the shell was not ready for; below the control ids.
+constexpr UINT_PTR tray_retry_timer = 1;
+constexpr UINT tray_retry_ms = 1000;
+// Control ids, and the ids of their timers, are first_control_id plus their
+// place in the definition; they start above the dialog manager's IDOK and
+// IDCANCEL.
+constexpr int first_control_id = 100;
+
+struct Win32Window final : NativeWindow {
+    HWND hwnd = nullptr;               // destroyed here unless destroy_window did
+    HBITMAP background = nullptr;      // owned by the picture cache
+    HBRUSH background_brush = nullptr; // owned
+    // The shell has shown the tray entry; it may not have yet while the
+    // shell is not up (at log-on) or has just restarted.
+    bool tray_shown = false;
+    HICON tray_icon = nullptr; // owned
+    bool dragging = false;
+    POINT drag_offset{};
+
+    ~Win32Window() override;
+};
+
+struct Win32Control final : NativeControl {
+    HWND hwnd = nullptr; // a child of the window, destroyed with it
+    bool timer = false;
+    ULONGLONG last_tick = 0;   // when the timer last ticked
+    HFONT font = nullptr;      // owned by the font cache
+    HBITMAP picture = nullptr; // owned by the picture cache
+};
+
+inline Win32Window& native(const OpenWindow& window) {
+    return static_cast<Win32Window&>(*window.native);
+}
+
+inline COLORREF system_colour(Colour colour) {
+    return colour == button_face ? GetSysColor(COLOR_BTNFACE) : static_cast<COLORREF>(colour);
+}
+
+// Null for a control that has nothing on screen.
+inline Win32Control* native(const OpenControl& control) {
+    return static_cast<Win32Control*>(control.native.get());
+}
+
+class Win32Hooks final : public NativeHooks {
+public:
+    // Registers the window classes and makes the hidden anchor window.
+    Win32Hooks();
+    ~Win32Hooks() override;
+    Win32Hooks(const Win32Hooks&) = delete;
+    Win32Hooks& operator=(const Win32Hooks&) = delete;
+
+    std::unique_ptr<NativeWindow> make_window(const OpenWindow& window) override;
+    std::unique_ptr<NativeControl> make_control(OpenWindow& window,
+                                                const OpenControl& control) override;
+    void destroy_window(OpenWindow& window) override;
+    void show_window(OpenWindow& window, bool shown) override;
+    bool window_shown(const OpenWindow& window) override;
+    WindowState window_state(const OpenWindow& window) override;
+    void set_window_state(OpenWindow& window, WindowState state) override;
+    void restore_window(OpenWindow& window) override;
+    void activate_window(OpenWindow& window) override;
+    void show_title(OpenWindow& window) override;
+    Rect outer_rect(OpenWindow& window) override;
+    void move_window(OpenWindow& window, const Rect& outer) override;
+    int primary_screen_width() override;
+
+    void show_caption(OpenWindow& window, OpenControl& control) override;
+    void show_colour(OpenWindow& window, OpenControl& control) override;
+    void show_edit_text(OpenControl& box, const Text& text) override;
+    std::optional<Text> edited_text(const OpenControl& box) override;
+    bool box_ticked(const OpenControl& box) override;
+    void tick_box(OpenControl& box, bool ticked) override;
+
+    Point pointer_position() override;
+    std::optional<std::size_t> show_menu(OpenWindow& window, const std::vector<Text>& captions,
+                                         MenuMode mode, MenuCorner corner) override;
+    MessageAnswer show_message_box(const Text& text, MessageFlags flags,
+                                   const Text& caption) override;
+
+    bool tray_available() override;
+    void show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon) override;
+    void remove_tray_icon(OpenWindow& window) override;
+
+    void post(std::function<void()> call) override;
+    void request_release() override;
+    int run_loop() override;
+    void quit_loop(int exit_code) override;
+
+    // Handles every message queued now, without waiting.
+    void process_pending();
+
+private:
+    // --- Windows and their messages ---
+    static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK anchor_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
+    bool handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
+    void handle_timer(OpenWindow& window, WPARAM id);
+    void handle_anchor(UINT message);
+    bool pre_translate(MSG& message);
+    void dispatch(MSG& message);
+    OpenWindow* window_of(HWND hwnd) const;
+    OpenControl* control_of(HWND control) const;
+    OpenControl* control_by_id(const OpenWindow& window, int id) const;
+    void begin_drag(OpenWindow& window, POINT client_point);
+    void continue_drag(OpenWindow& window, bool button_down);
+
+    // --- Controls ---
+    static LRESULT edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                  DWORD_PTR data);
+    static LRESULT label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                   DWORD_PTR data);
+    HWND make_child(OpenWindow& window, const OpenControl& control, const wchar_t* kind,
+                    DWORD style, DWORD extended);
+    void make_edit_box(OpenWindow& window, const OpenControl& control, Win32Control& made);
+    void paint_background(const OpenWindow& window, HDC dc, POINT offset);
+    void paint_label(const OpenWindow& window, const OpenControl& control, HDC target,
+                     const RECT& area);
+
+    // --- The tray ---
+    bool notify(const OpenWindow& window, DWORD action);
+    void show_tray(OpenWindow& window);
+    void tray_message(OpenWindow& window, LPARAM lparam);
+
+    HINSTANCE instance_ = GetModuleHandleW(nullptr);
+    HWND anchor_ = nullptr; // hidden: owner of windows kept off the taskbar
+    UINT taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+    FontCache fonts_;
+    PictureCache pictures_;
+    // Calls posted and not yet run, one message_call each, in order.
+    std::deque<std::function<void()>> posted_;
+};
+
+} // namespace zorvane::ui::win32

@@ -1,0 +1,315 @@
+// The Win32 layer's window procedures and its event loop: what the system
+// sends the windows goes to the layer as the events it stands for.
+
+#include "ui/win32/win32_hooks.h"
+
+#include <windowsx.h>
+
+namespace zorvane::ui::win32 {
+
+namespace {
+
+// The hooks a window belongs to, remembered from its creation.
+Win32Hooks* hooks_of(HWND hwnd, UINT message, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    return reinterpret_cast<Win32Hooks*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+} // namespace
+
+OpenWindow* Win32Hooks::window_of(HWND hwnd) const {
+    for (const auto& [id, window] : layer().open_windows()) {
+        if (native(*window).hwnd == hwnd) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+OpenControl* Win32Hooks::control_by_id(const OpenWindow& window, int id) const {
+    const int index = id - first_control_id;
+    if (index < 0 || static_cast<std::size_t>(index) >= window.by_index.size()) {
+        return nullptr;
+    }
+    return window.by_index[static_cast<std::size_t>(index)];
+}
+
+OpenControl* Win32Hooks::control_of(HWND control) const {
+    const OpenWindow* window = window_of(GetParent(control));
+    return window ? control_by_id(*window, GetDlgCtrlID(control)) : nullptr;
+}
+
+LRESULT CALLBACK Win32Hooks::window_procedure(HWND hwnd, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+    Win32Hooks* hooks = hooks_of(hwnd, message, lparam);
+    OpenWindow* window = hooks ? hooks->window_of(hwnd) : nullptr;
+    if (!window) {
+        // Before the window joins the table and while it is destroyed.
+        if (message == WM_CLOSE) {
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    return hooks->handle(*window, message, wparam, lparam);
+}
+
+LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND hwnd = native(window).hwnd;
+    switch (message) {
+    case WM_ERASEBKGND:
+        paint_background(window, reinterpret_cast<HDC>(wparam), POINT{0, 0});
+        return 1;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        // Check boxes stand on the window's background.
+        SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+        HBRUSH brush = native(window).background_brush;
+        return reinterpret_cast<LRESULT>(brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        if (item->CtlType != ODT_STATIC) {
+            break;
+        }
+        if (const OpenControl* label = control_by_id(window, static_cast<int>(item->CtlID))) {
+            paint_label(window, *label, item->hDC, item->rcItem);
+        }
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wparam) != BN_CLICKED || lparam == 0) {
+            break;
+        }
+        if (const OpenControl* control = control_by_id(window, LOWORD(wparam))) {
+            layer().clicked(window, *control);
+        }
+        return 0;
+    case WM_TIMER:
+        handle_timer(window, wparam);
+        return 0;
+    case WM_MOVE:
+    case WM_SIZE:
+        // Minimising and restoring count as moves.
+        layer().window_moved(window);
+        break;
+    case WM_CLOSE:
+        // The close button, Alt+F4 or Esc.
+        layer().close_requested(window);
+        return 0;
+    case message_tray:
+        tray_message(window, lparam);
+        return 0;
+    default:
+        if (message == taskbar_created_ && window.tray_tip) {
+            // The shell started again and forgot every entry.
+            native(window).tray_shown = false;
+            show_tray(window);
+            return 0;
+        }
+        if (handle_mouse(window, message, wparam, lparam)) {
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void Win32Hooks::handle_timer(OpenWindow& window, WPARAM id) {
+    HWND hwnd = native(window).hwnd;
+    if (id == tray_retry_timer) {
+        if (window.tray_tip && !native(window).tray_shown) {
+            show_tray(window);
+        } else {
+            KillTimer(hwnd, tray_retry_timer);
+        }
+        return;
+    }
+    const OpenControl* timer = control_by_id(window, static_cast<int>(id));
+    Win32Control* made = timer ? native(*timer) : nullptr;
+    if (!made || !made->timer) {
+        return;
+    }
+    // A timer keeps its phase: after a tick that came late because a handler
+    // held the thread, the next would fall due moments later, two ticks in a
+    // row. A late tick starts the period anew.
+    const ULONGLONG now = GetTickCount64();
+    const auto interval = static_cast<ULONGLONG>(timer->definition->interval_ms);
+    if (now - made->last_tick > interval + interval / 2) {
+        SetTimer(hwnd, id, static_cast<UINT>(interval), nullptr);
+    }
+    made->last_tick = now;
+    layer().timer_ticked(window, *timer);
+}
+
+// The mouse on the window's body: dragging it where the definition allows,
+// double-clicks and the right button.
+bool Win32Hooks::handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
+    Win32Window& made = native(window);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        if (window.definition.drag_by_body) {
+            begin_drag(window, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        }
+        return true;
+    case WM_MOUSEMOVE:
+        continue_drag(window, (wparam & MK_LBUTTON) != 0);
+        return true;
+    case WM_LBUTTONUP:
+        if (made.dragging) {
+            made.dragging = false;
+            ReleaseCapture();
+        }
+        return true;
+    case WM_CAPTURECHANGED:
+        made.dragging = false;
+        return true;
+    case WM_LBUTTONDBLCLK:
+        layer().pointer_event(window, nullptr, PointerEvent::double_clicked);
+        return true;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        layer().pointer_event(window, nullptr, PointerEvent::right_button);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Moving by the body: a left press anywhere on the window or one of its
+// labels grabs it, as if its caption had been grabbed.
+void Win32Hooks::begin_drag(OpenWindow& window, POINT client_point) {
+    Win32Window& made = native(window);
+    made.dragging = true;
+    RECT outer{};
+    GetWindowRect(made.hwnd, &outer);
+    POINT screen = client_point;
+    ClientToScreen(made.hwnd, &screen);
+    made.drag_offset = {screen.x - outer.left, screen.y - outer.top};
+    SetCapture(made.hwnd);
+}
+
+void Win32Hooks::continue_drag(OpenWindow& window, bool button_down) {
+    Win32Window& made = native(window);
+    if (!made.dragging) {
+        return;
+    }
+    if (!button_down) {
+        made.dragging = false;
+        ReleaseCapture();
+        return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT outer{};
+    GetWindowRect(made.hwnd, &outer);
+    const POINT target{cursor.x - made.drag_offset.x, cursor.y - made.drag_offset.y};
+    if (target.x != outer.left || target.y != outer.top) {
+        SetWindowPos(made.hwnd, nullptr, target.x, target.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+LRESULT CALLBACK Win32Hooks::anchor_procedure(HWND hwnd, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+    Win32Hooks* hooks = hooks_of(hwnd, message, lparam);
+    const bool own = message == message_release || message == message_call ||
+                     (message == WM_TIMER && wparam == release_ticks_timer);
+    if (hooks && own) {
+        hooks->handle_anchor(message);
+        return 0;
+    }
+    if (message == WM_CLOSE) {
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void Win32Hooks::handle_anchor(UINT message) {
+    if (message == message_call) {
+        if (!posted_.empty()) {
+            const std::function<void()> call = std::move(posted_.front());
+            posted_.pop_front();
+            call();
+        }
+        return;
+    }
+    if (message == message_release) {
+        // Posted messages come before input: only the held events that are
+        // not ticks run now, in the order they arose.
+        layer().gate().release(false);
+        if (layer().gate().holds_ticks()) {
+            SetTimer(anchor_, release_ticks_timer, USER_TIMER_MINIMUM, nullptr);
+        }
+        return;
+    }
+    KillTimer(anchor_, release_ticks_timer);
+    layer().gate().release();
+}
+
+void Win32Hooks::post(std::function<void()> call) {
+    posted_.push_back(std::move(call));
+    PostMessageW(anchor_, message_call, 0, 0);
+}
+
+void Win32Hooks::request_release() {
+    PostMessageW(anchor_, message_release, 0, 0);
+}
+
+// Keys the windows handle before the controls see them: Esc closes a window
+// that asks for it, Tab moves between its controls.
+bool Win32Hooks::pre_translate(MSG& message) {
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    const OpenWindow* window = root ? window_of(root) : nullptr;
+    if (!window) {
+        return false;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+        window->definition.esc_closes) {
+        PostMessageW(root, WM_CLOSE, 0, 0);
+        return true;
+    }
+    return IsDialogMessageW(root, &message) != FALSE;
+}
+
+void Win32Hooks::dispatch(MSG& message) {
+    if (!pre_translate(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int Win32Hooks::run_loop() {
+    MSG message{};
+    while (true) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            return static_cast<int>(message.wParam);
+        }
+        if (got == -1) {
+            return 0;
+        }
+        dispatch(message);
+    }
+}
+
+void Win32Hooks::quit_loop(int exit_code) {
+    PostQuitMessage(exit_code);
+}
+
+void Win32Hooks::process_pending() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Left for run(), which ends on it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        dispatch(message);
+    }
+}
+
+} // namespace zorvane::ui::win32
