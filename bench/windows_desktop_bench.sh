@@ -7,7 +7,8 @@
 #   - resident memory after a few seconds, and its ratio to the bare
 #     window's (goal: at most 1.5);
 #   - CPU (share of one core) over SECONDS of running with eight holdings
-#     on page 1, beside the bare window's over the same time and beside a
+#     on page 1, first with the main window shown and then with it hidden in
+#     the tray, beside the bare window's over the same time and beside a
 #     bare WinInet loop (bench/wininet_loop_baseline.cpp) that makes the
 #     same quote requests at the same pace on one thread, against a quote
 #     service of its own: the ratio to the loop's is what the program costs
@@ -109,16 +110,23 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 requests() { wc -l <"$work/$1-requests" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
-declare -A ticks_before requests_before
-for name in program baseline loop client; do ticks_before[$name]=$(ticks "${!name}"); done
-for name in program loop client; do requests_before[$name]=$(requests $name); done
-sleep "$seconds"
-for name in program baseline loop client; do
-  declare "${name}_ticks=$(($(ticks "${!name}") - ticks_before[$name]))"
-done
-for name in program loop client; do
-  declare "${name}_requests=$(($(requests $name) - requests_before[$name]))"
-done
+# CPU ticks and requests of each process over $seconds, as
+# cpu_ticks[phase:name] and asked[phase:name].
+declare -A cpu_ticks asked
+measure() { # phase
+  local name
+  declare -A ticks_before requests_before
+  for name in program baseline loop client; do ticks_before[$name]=$(ticks "${!name}"); done
+  for name in program loop client; do requests_before[$name]=$(requests $name); done
+  sleep "$seconds"
+  for name in program baseline loop client; do
+    cpu_ticks[$1:$name]=$(($(ticks "${!name}") - ticks_before[$name]))
+  done
+  for name in program loop client; do
+    asked[$1:$name]=$(($(requests $name) - requests_before[$name]))
+  done
+}
+measure shown
 program_kb=$(rss_kb "$program")
 baseline_kb=$(rss_kb "$baseline")
 # Resident kB by mapping name (a file's base name, or [anon], [heap], ...).
@@ -130,22 +138,37 @@ by_mapping() {
 }
 by_mapping "$program" >"$work/program.map"
 by_mapping "$baseline" >"$work/baseline.map"
+# Then with the main window hidden in the tray, where a ticker spends its
+# day: the quotes go on, only the floating window is painted.
+xdotool windowminimize "$(xdotool search --all --onlyvisible --pid "$program" --name '^Zorvane$' | head -n1)"
+main_hidden() { ! xdotool search --all --onlyvisible --pid "$program" --name '^Zorvane$' >/dev/null 2>&1; }
+wait_for main_hidden || { echo "the main window did not hide" >&2; exit 1; }
+sleep 2
+measure hidden
 # The file as shipped in the zip: without its debugging symbols.
 x86_64-w64-mingw32-strip -o "$work/shipped.exe" "$zorvane_exe"
 size=$(stat -c %s "$work/shipped.exe")
 
-awk -v b="$baseline_ms" -v z="$zorvane_ms" -v pt="$program_ticks" -v bt="$baseline_ticks" \
-  -v lt="$loop_ticks" -v ct="$client_ticks" \
-  -v pr="$program_requests" -v lr="$loop_requests" -v cr="$client_requests" \
-  -v hz="$hz" -v s="$seconds" -v pk="$program_kb" -v bk="$baseline_kb" -v size="$size" 'BEGIN {
+awk -v b="$baseline_ms" -v z="$zorvane_ms" -v hz="$hz" -v s="$seconds" -v pk="$program_kb" \
+  -v bk="$baseline_kb" -v size="$size" 'BEGIN {
   printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f)\n", z, b, z / b
   printf "resident memory: %.1f MB (bare Win32 window: %.1f MB, ratio %.2f; goal at most 1.5)\n", pk / 1024, bk / 1024, pk / bk
-  printf "CPU over %d s with eight holdings: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, 100 * pt / hz / s, 100 * bt / hz / s
+}'
+# The CPU lines of one phase: phase, what it is.
+cpu_lines() {
+  local p=$1
+  awk -v what="$2" -v pt="${cpu_ticks[$p:program]}" -v bt="${cpu_ticks[$p:baseline]}" \
+    -v lt="${cpu_ticks[$p:loop]}" -v ct="${cpu_ticks[$p:client]}" -v pr="${asked[$p:program]}" \
+    -v lr="${asked[$p:loop]}" -v cr="${asked[$p:client]}" -v hz="$hz" -v s="$seconds" 'BEGIN {
+  printf "CPU over %d s with eight holdings, %s: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, what, 100 * pt / hz / s, 100 * bt / hz / s
   printf "  beside a bare WinInet loop making the same requests: %.2f %% (ratio %.2f; goal at most 1.3)\n", 100 * lt / hz / s, (lt > 0 ? pt / lt : 0)
   printf "  the same loop through our quote path, no window: %.2f %% (ratio to the bare loop %.2f)\n", 100 * ct / hz / s, (lt > 0 ? ct / lt : 0)
   printf "  quote requests meanwhile: %d by Zorvane.exe, %d by the bare loop, %d through our path\n", pr, lr, cr
-  printf "Zorvane.exe as shipped (stripped): %.2f MB (goal under 4 MB)\n", size / 1048576
 }'
+}
+cpu_lines shown "main window shown"
+cpu_lines hidden "main window hidden in the tray"
+awk -v size="$size" 'BEGIN { printf "Zorvane.exe as shipped (stripped): %.2f MB (goal under 4 MB)\n", size / 1048576 }'
 echo "resident memory beyond the bare window's, largest first (kB):"
 awk 'FNR == NR { base[$1] = $2; next } { d = $2 - base[$1]; if (d > 0) print d, $1 }' \
   "$work/baseline.map" "$work/program.map" | sort -rn | head -8 | awk '{ printf "  %6d  %s\n", $1, $2 }'
