@@ -14,7 +14,8 @@ enum class Channel { output, error };
 // none, shows the text in a message box.
 void tell_user(std::string_view text, Channel channel);
 
-// The lines of the usage that say where this system's copy keeps its pages.
+// The lines of the usage that say where this system's copy keeps its pages
+// (pages_location_<system>.cpp).
 std::string_view pages_location();
 
 } // namespace zorvane::app

@@ -1,4 +1,5 @@
 #include "app/console.h"
+#include "core/encoding.h"
 
 #include <string>
 
@@ -11,17 +12,6 @@ namespace zorvane::app {
 
 namespace {
 
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
-}
-
 // Writes to a console as characters, to a file or pipe as UTF-8 bytes.
 bool write_to(HANDLE handle, std::string_view text) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -30,7 +20,7 @@ bool write_to(HANDLE handle, std::string_view text) {
     DWORD mode = 0;
     DWORD written = 0;
     if (GetConsoleMode(handle, &mode)) {
-        const std::wstring characters = wide(text);
+        const std::wstring characters = core::utf8_to_wide(text);
         return WriteConsoleW(handle, characters.data(), static_cast<DWORD>(characters.size()),
                              &written, nullptr) != 0;
     }
@@ -60,14 +50,9 @@ void tell_user(std::string_view text, Channel channel) {
             return;
         }
     }
-    MessageBoxW(nullptr, wide(text).c_str(), L"Zorvane",
+    MessageBoxW(nullptr, core::utf8_to_wide(text).c_str(), L"Zorvane",
                 static_cast<UINT>(
                     MB_OK | (channel == Channel::output ? MB_ICONINFORMATION : MB_ICONERROR)));
-}
-
-std::string_view pages_location() {
-    return "Pages are the files 1.ini, 2.ini, ... in the folder Zorvane配置文件 beside\n"
-           "Zorvane.exe.\n";
 }
 
 } // namespace zorvane::app

@@ -1,10 +1,11 @@
 #pragma once
 
-// The program: the services it runs on, the main window's description with
-// its handlers bound, and the start-up.
+// The program: the services it runs on, its two windows with their handlers
+// bound, and the start-up.
 
 #include "core/file_system.h"
 #include "floating/floating_window.h"
+#include "main_window/main_window.h"
 #include "quotes/quote_exchange.h"
 #include "ui/window_layer.h"
 
@@ -13,9 +14,6 @@ namespace zorvane::app {
 class Program {
 public:
     Program(ui::WindowLayer& layer, core::FileSystem& files, const quotes::QuoteService& quotes);
-
-    // The main window's description with every event bound to its handler.
-    ui::WindowDefinition main_window_definition();
 
     // Defines both windows and opens the main window, whose created handler
     // opens the floating window and the tray icon: the start-up without the
@@ -35,6 +33,7 @@ private:
     ui::WindowLayer& layer_;
     core::FileSystem& files_;
     const quotes::QuoteService& quotes_;
+    main_window::MainWindow main_window_;
     floating::FloatingWindow floating_;
 };
 

@@ -8,12 +8,11 @@
 // Goal: every page file loads within a few MiB of an ordinary page, apart
 // from the bytes of its 24 fields, and without a noticeable pause.
 
-#include "app/main_window.h"
 #include "core/local_file_system.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "portfolio/page_files.h"
-#include "ui/main_window_controls.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <chrono>
 #include <cstdio>
@@ -97,7 +96,7 @@ void write_file(const fs::path& file, const std::string& head, const std::string
 
 std::string page(const std::vector<std::string>& fields) {
     std::string bytes = "\r\n|";
-    for (int k = 0; k < ui::page_field_count; ++k) {
+    for (int k = 0; k < main_window::page_field_count; ++k) {
         bytes += (k < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(k)] : "");
         bytes += "|";
     }
@@ -120,16 +119,16 @@ int main(int argc, char** argv) {
     core::LocalFileSystem files(core::Text(root.string()));
 
     ui::SimulatedWindowLayer screen;
-    screen.define_window(app::main_window_description());
-    screen.open_window(ui::main_window_id);
+    screen.define_window(main_window::description());
+    screen.open_window(main_window::window_id);
 
     const auto load = [&] { portfolio::load_page(screen, files); };
     const auto whole_file = [&] {
         const core::TextArray items = core::split_at(
             core::bytes_to_text(files.read_file(portfolio::page_file_path(files, "1"))), "|");
-        const auto& boxes = ui::page_field_boxes();
+        const auto& boxes = main_window::page_field_boxes();
         for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
-            screen.assign_property({ui::main_window_id, boxes[k]}, ui::Property::edit_text,
+            screen.assign_property({main_window::window_id, boxes[k]}, ui::Property::edit_text,
                                    items[k + 1]);
         }
     };

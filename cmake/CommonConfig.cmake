@@ -9,12 +9,45 @@ if(ZORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 # What differs between systems lives in one file per system beside the shared
-# source: name_posix.cpp or name_win32.cpp, chosen through this variable.
+# source. ZORVANE_SYSTEM names the system: win32, linux, or another POSIX
+# system by its CMake name in lower case (darwin, freebsd); its family,
+# ZORVANE_SYSTEM_FAMILY, is win32 or posix. -DZORVANE_SYSTEM=posix builds
+# the plain POSIX files on any POSIX system.
 if(WIN32)
-  set(ZORVANE_SYSTEM win32)
+  set(ZORVANE_SYSTEM_FAMILY win32)
 else()
-  set(ZORVANE_SYSTEM posix)
+  set(ZORVANE_SYSTEM_FAMILY posix)
 endif()
+if(NOT DEFINED ZORVANE_SYSTEM)
+  if(WIN32)
+    set(ZORVANE_SYSTEM win32)
+  else()
+    string(TOLOWER "${CMAKE_SYSTEM_NAME}" ZORVANE_SYSTEM)
+  endif()
+endif()
+
+# zorvane_system_sources(<variable> <name>...): for each name, the file of
+# this system from the calling folder, name_<system>.cpp, or where there is
+# none, the file of its family, name_<family>.cpp: name_linux.cpp holds what
+# only Linux has, name_posix.cpp what any POSIX system does.
+function(zorvane_system_sources variable)
+  set(sources)
+  foreach(name IN LISTS ARGN)
+    set(own "${name}_${ZORVANE_SYSTEM}.cpp")
+    set(family "${name}_${ZORVANE_SYSTEM_FAMILY}.cpp")
+    # Looked for by a pattern that the build checks again: a system's own
+    # file added later counts from the next build on.
+    file(GLOB own_found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${own}")
+    if(own_found)
+      list(APPEND sources "${own}")
+    elseif(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${family}")
+      list(APPEND sources "${family}")
+    else()
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has neither ${own} nor ${family}.")
+    endif()
+  endforeach()
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
 
 add_library(zorvane_common INTERFACE)
 add_library(zorvane::common ALIAS zorvane_common)

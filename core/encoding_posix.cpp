@@ -1,29 +1,22 @@
-#include "core/encoding.h"
-#include "core/encoding_rules.h"
+// The table of code page 936 through iconv.
 
-#include <cerrno>
-#include <cstddef>
+#include "core/code_page_936.h"
+
 #include <cstdint>
 
 #include <iconv.h>
 
-namespace zorvane::core {
+namespace zorvane::core::code_page_936 {
 
 namespace {
 
-using encoding_rules::replace_gbk_bytes;
-using encoding_rules::replace_utf8_bytes;
-
-// The program's texts are in the Windows ANSI code page 936. glibc's "GBK" is
-// that code page (0x80 is the euro sign); GB18030 would be a superset whose
-// four-byte sequences the program never writes. The compiler's
-// -fexec-charset=GBK goes through the same table, so literals and converted
-// texts agree byte for byte.
-constexpr const char* program_code_page = "GBK";
-
-unsigned byte_at(std::string_view text, std::size_t index) {
-    return static_cast<unsigned char>(text[index]);
-}
+// iconv's name for the Windows ANSI code page 936: GBK with the euro sign at
+// 0x80 (glibc's "GBK" is the same table, GNU libiconv's lacks the euro). The
+// compiler's -fexec-charset=GBK goes through glibc's table too, so literals
+// and converted texts agree byte for byte.
+constexpr const char* code_page = "CP936";
+// Characters go to and from iconv as one code point, four bytes.
+constexpr const char* code_points = "UTF-32LE";
 
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {
@@ -38,45 +31,23 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts input; where iconv stops at bytes it cannot convert,
-    // on_error(rest) appends a stand-in to the output and returns how many
-    // bytes (at least one) it stands for.
-    template <typename OnError>
-    std::string convert(std::string_view input, OnError on_error) {
-        std::string output;
-        output.reserve(input.size() + input.size() / 2);
+    // Converts all of input into output; the bytes written, or 0 when any of
+    // it does not convert or the output has no room. Without a table (iconv
+    // knows no such code page) nothing converts.
+    std::size_t convert(const char* input, std::size_t size, char* output, std::size_t room) {
         if (!is_open()) {
-            // Without a conversion table only ASCII can be trusted.
-            std::size_t at = 0;
-            while (at < input.size()) {
-                if (byte_at(input, at) < 0x80) {
-                    output += input[at++];
-                } else {
-                    at += on_error(input.substr(at), output);
-                }
-            }
-            return output;
+            return 0;
         }
-        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); // initial shift state
-        char chunk[4096];
-        char* in = const_cast<char*>(input.data());
-        std::size_t in_left = input.size();
-        while (in_left > 0) {
-            char* out = chunk;
-            std::size_t out_left = sizeof chunk;
-            const std::size_t result = iconv(descriptor_, &in, &in_left, &out, &out_left);
-            const int error = errno;
-            output.append(chunk, sizeof chunk - out_left);
-            if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
-                continue;
-            }
-            // EILSEQ: an invalid or unconvertible sequence; EINVAL: a sequence
-            // cut off by the end of the input. Either way it is replaced.
-            const std::size_t skipped = on_error(std::string_view(in, in_left), output);
-            in += skipped;
-            in_left -= skipped;
+        iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); // initial state
+        char* in = const_cast<char*>(input);
+        std::size_t in_left = size;
+        char* out = output;
+        std::size_t out_left = room;
+        if (iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
+            in_left != 0) {
+            return 0;
         }
-        return output;
+        return room - out_left;
     }
 
 private:
@@ -89,14 +60,23 @@ private:
 
 } // namespace
 
-std::string gbk_to_utf8(std::string_view gbk) {
-    thread_local Converter converter("UTF-8", program_code_page);
-    return converter.convert(gbk, replace_gbk_bytes);
+std::optional<char32_t> decode(std::string_view character) {
+    thread_local Converter converter(code_points, code_page);
+    unsigned char unit[4];
+    if (converter.convert(character.data(), character.size(), reinterpret_cast<char*>(unit),
+                          sizeof unit) != sizeof unit) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(unit[0]) | static_cast<char32_t>(unit[1]) << 8 |
+           static_cast<char32_t>(unit[2]) << 16 | static_cast<char32_t>(unit[3]) << 24;
 }
 
-std::string utf8_to_gbk(std::string_view utf8) {
-    thread_local Converter converter(program_code_page, "UTF-8");
-    return converter.convert(utf8, replace_utf8_bytes);
+std::size_t encode(char32_t code_point, std::span<char, 2> bytes) {
+    thread_local Converter converter(code_page, code_points);
+    const char unit[4] = {
+        static_cast<char>(code_point & 0xFF), static_cast<char>(code_point >> 8 & 0xFF),
+        static_cast<char>(code_point >> 16 & 0xFF), static_cast<char>(code_point >> 24 & 0xFF)};
+    return converter.convert(unit, sizeof unit, bytes.data(), bytes.size());
 }
 
-} // namespace zorvane::core
+} // namespace zorvane::core::code_page_936

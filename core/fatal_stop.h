@@ -22,12 +22,6 @@ using FatalStopDisplay = void (*)(const std::string& caption, const std::string&
 // nullptr returns to writing on stderr.
 void set_fatal_stop_display(FatalStopDisplay display);
 
-// The system's own error box, for a window layer that has none of its own:
-// on Windows a message box with the error icon (MessageBoxW, the GBK texts
-// converted without allocating); on Linux, where boxes belong to the
-// toolkit, the texts go to stderr.
-void show_system_error_box(const std::string& caption, const std::string& message);
-
 // The error box's caption and its text for a failed request of `requested`
 // bytes.
 std::string fatal_stop_caption();

@@ -2,9 +2,9 @@
 
 // What the local file system and the choice of the program's folder need
 // from the system they run on. Each system has its own file beside its
-// interface (local_file_system_posix.cpp, local_file_system_win32.cpp,
-// program_folder_...); the shared rules stay in local_file_system.cpp and
-// program_folder.cpp.
+// interface (local_file_system_<system>.cpp, program_file_<system>.cpp,
+// program_folder_<system>.cpp); the shared rules stay in local_file_system.cpp
+// and program_folder.cpp.
 
 #include "core/text.h"
 
@@ -50,10 +50,5 @@ bool folder_is_writable(const std::filesystem::path& folder);
 // like), which the package manager owns: nothing is created there, even by a
 // user who could (root).
 bool in_system_software_folder(const std::filesystem::path& folder);
-
-// Where a copy whose own folder cannot hold its pages keeps them: the user's
-// data folder of the system, with the program's folder name in it; the empty
-// path when the environment names none.
-std::filesystem::path per_user_folder();
 
 } // namespace zorvane::core::file_calls

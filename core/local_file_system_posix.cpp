@@ -1,10 +1,9 @@
-// The local file system on Linux and other POSIX systems.
+// The local file system on POSIX systems.
 
 #include "core/file_calls.h"
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -85,12 +84,6 @@ void sync_folder(const fs::path& folder) {
 }
 
 } // namespace
-
-fs::path program_file() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : program;
-}
 
 std::uint64_t current_process_id() {
     return static_cast<std::uint64_t>(::getpid());

@@ -3,7 +3,6 @@
 
 #include "core/file_calls.h"
 
-#include <string>
 #include <utility>
 
 #include <windows.h>
@@ -121,26 +120,6 @@ bool move_into_place(const fs::path& temporary, const fs::path& target) {
 }
 
 } // namespace
-
-fs::path program_file() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) {
-            return {};
-        }
-        // A name cut to the buffer fills it completely.
-        if (length < name.size()) {
-            name.resize(length);
-            return fs::path(name);
-        }
-        if (name.size() >= 32768) {
-            return {};
-        }
-        name.resize(name.size() * 2);
-    }
-}
 
 std::uint64_t current_process_id() {
     return GetCurrentProcessId();

@@ -18,8 +18,9 @@ namespace zorvane::core {
 
 // The per-user data folder for the program: "<XDG_DATA_HOME>/zorvane", or
 // with an empty or relative XDG_DATA_HOME "<HOME>/.local/share/zorvane", on
-// Linux; "%APPDATA%\Zorvane" on Windows. The empty path when the environment
-// names no such folder.
+// Linux; "%APPDATA%\Zorvane" on Windows; "<HOME>/.zorvane" on other POSIX
+// systems (per_user_folder_<system>.cpp). The empty path when the
+// environment names no such folder.
 std::filesystem::path per_user_folder();
 
 // Gives the folder the logic is to treat as its program directory (GBK, no

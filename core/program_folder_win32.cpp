@@ -1,48 +1,14 @@
-// The per-user data folder on Windows: the roaming application data folder.
+// The system's own software folders on Windows.
 
 #include "core/file_calls.h"
-#include "core/program_folder.h"
 
-#include <string>
-
-#include <windows.h>
-
-namespace zorvane::core {
-
-namespace fs = std::filesystem;
-
-fs::path per_user_folder() {
-    // The wide form: the user's name in the folder's path may hold characters
-    // that the ANSI code page lacks.
-    std::wstring app_data(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(L"APPDATA", app_data.data(),
-                                                     static_cast<DWORD>(app_data.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < app_data.size()) {
-            app_data.resize(length);
-            break;
-        }
-        app_data.resize(length); // the size needed, with the closing zero
-    }
-    const fs::path folder(app_data);
-    if (!folder.is_absolute()) {
-        return {};
-    }
-    return folder / L"Zorvane";
-}
-
-namespace file_calls {
+namespace zorvane::core::file_calls {
 
 // Windows keeps programs under Program Files, which only an administrator can
 // write; a copy there keeps its pages in the per-user folder as any copy does
 // that cannot write beside itself, so no folder is singled out here.
-bool in_system_software_folder(const fs::path&) {
+bool in_system_software_folder(const std::filesystem::path&) {
     return false;
 }
 
-} // namespace file_calls
-
-} // namespace zorvane::core
+} // namespace zorvane::core::file_calls

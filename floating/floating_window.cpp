@@ -1,11 +1,12 @@
 #include "floating/floating_window.h"
 
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
-#include "ui/window_ids.h"
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace zorvane::floating {
@@ -60,7 +61,7 @@ FloatingWindow::FloatingWindow(ui::WindowLayer& layer, core::FileSystem& files,
 
 ui::WindowDefinition FloatingWindow::definition() {
     ui::WindowDefinition window;
-    window.id = ui::floating_window_id;
+    window.id = window_id;
     window.title = {};
     window.left = 0;
     window.top = 50;
@@ -81,9 +82,9 @@ ui::WindowDefinition FloatingWindow::definition() {
     window.visible = true;
 
     ui::WindowLayer& layer = layer_;
-    const auto open_main_window = [&layer] { layer.open_window(ui::main_window_id); };
+    const auto open_main_window = [&layer] { layer.open_window(main_window::window_id); };
     const auto pop_up_menu = [&layer] {
-        layer.show_context_menu(ui::floating_window_id, menu_name, ui::MenuMode::window);
+        layer.show_context_menu(window_id, menu_name, ui::MenuMode::window);
     };
 
     window.on_created = [this] {
@@ -116,7 +117,7 @@ ui::WindowDefinition FloatingWindow::definition() {
 
     window.controls.push_back(menu_item("打开主程序", open_main_window));
     window.controls.push_back(
-        menu_item("关闭悬浮窗", [&layer] { layer.discard_window(ui::floating_window_id); }));
+        menu_item("关闭悬浮窗", [&layer] { layer.discard_window(window_id); }));
     window.controls.push_back(menu_item("退出程序", [&layer] { layer.end_program(0); }));
     return window;
 }
@@ -128,7 +129,7 @@ Text FloatingWindow::page_file_path() const {
 }
 
 void FloatingWindow::place_at_start() {
-    layer_.place_window(ui::floating_window_id, layer_.primary_screen_width() - 150, 100);
+    layer_.place_window(window_id, layer_.primary_screen_width() - 150, 100);
 }
 
 void FloatingWindow::advance_and_read() {
@@ -152,18 +153,18 @@ void FloatingWindow::show_holding() {
         return;
     }
     const Text& code = page_items_[static_cast<std::size_t>(rotation_index_ - 1)];
-    const TextArray fields =
-        quotes_.fetch_quote_fields(quotes_.quote_url(quotes::market_prefix(code) + code));
+    const std::optional<quotes::Quote> quote =
+        quotes_.fetch_quote(quotes_.quote_url(quotes::stock_symbol(code)));
     // Name, change and colour belong together: a reply that lacks the change
     // in percent keeps the previous holding on show rather than half of this one.
-    if (fields.size() < 4) {
+    if (!quote) {
         return;
     }
-    const ui::ControlRef name{ui::floating_window_id, name_label};
-    const ui::ControlRef change{ui::floating_window_id, change_label};
-    layer_.assign_property(name, ui::Property::label_text, fields[0]);
-    layer_.assign_property(change, ui::Property::label_text, fields[3] + "%");
-    const double percent = static_cast<double>(core::parse_number(fields[3]));
+    const ui::ControlRef name{window_id, name_label};
+    const ui::ControlRef change{window_id, change_label};
+    layer_.assign_property(name, ui::Property::label_text, quote->name);
+    layer_.assign_property(change, ui::Property::label_text, quote->percent + "%");
+    const double percent = static_cast<double>(core::parse_number(quote->percent));
     const auto colour = static_cast<std::int64_t>(percent < down_threshold ? ui::green : ui::red);
     layer_.assign_property(name, ui::Property::label_colour, colour);
     layer_.assign_property(change, ui::Property::label_colour, colour);

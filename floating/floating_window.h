@@ -20,6 +20,8 @@ namespace zorvane::floating {
 using core::Text;
 using core::TextArray;
 
+inline const ui::WindowId window_id = "floating";
+
 class FloatingWindow {
 public:
     FloatingWindow(ui::WindowLayer& layer, core::FileSystem& files,

@@ -1,7 +1,6 @@
 #include "portfolio/page_files.h"
 
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
 
 namespace zorvane::portfolio {
 
@@ -10,11 +9,11 @@ namespace {
 constexpr std::string_view field_separator = "|";
 
 ui::ControlRef main_control(std::string_view name) {
-    return {ui::main_window_id, Text(name)};
+    return {main_window::window_id, Text(name)};
 }
 
 Text current_page_name(const ui::WindowLayer& layer) {
-    return ui::text_property(layer, main_control(ui::main_control::page_number_box),
+    return ui::text_property(layer, main_control(main_window::control::page_number_box),
                              ui::Property::edit_text);
 }
 
@@ -57,8 +56,8 @@ core::ByteBuffer page_file_content(const std::array<Text, 24>& fields) {
 bool save_page(ui::WindowLayer& layer, core::FileSystem& files) {
     std::array<Text, 24> fields;
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        fields[k] =
-            ui::text_property(layer, main_control(ui::page_field_boxes()[k]), ui::Property::edit_text);
+        fields[k] = ui::text_property(layer, main_control(main_window::page_field_boxes()[k]),
+                                      ui::Property::edit_text);
     }
     return files.write_file(page_file_path(files, current_page_name(layer)),
                             page_file_content(fields));
@@ -68,7 +67,7 @@ void load_page(ui::WindowLayer& layer, const core::FileSystem& files) {
     const TextArray items = read_page_items(files, current_page_name(layer));
     // Item 1 is whatever stands before the first "|"; field k is item k + 1.
     // A file cut short fills the boxes it has items for.
-    const auto& boxes = ui::page_field_boxes();
+    const auto& boxes = main_window::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         layer.assign_property(main_control(boxes[k]), ui::Property::edit_text, items[k + 1]);
     }

@@ -4,11 +4,11 @@
 // beside the program. A page is exactly what the 24 edit boxes of the main
 // window's grid hold; the page number box names the current page. The file is
 // CR LF and "|", then each of the 24 fields followed by "|" (27 bytes for an
-// empty page). The boxes, in file order, are ui::page_field_boxes().
+// empty page). The boxes, in file order, are main_window::page_field_boxes().
 
 #include "core/file_system.h"
 #include "core/text.h"
-#include "ui/main_window_controls.h"
+#include "main_window/controls.h"
 #include "ui/window_layer.h"
 
 #include <string_view>
@@ -24,7 +24,7 @@ Text page_folder_path(const core::FileSystem& files);
 Text page_file_path(const core::FileSystem& files, std::string_view page_name);
 
 // Item 1, what stands before the first "|", and the 24 fields.
-inline constexpr int page_item_count = 1 + ui::page_field_count;
+inline constexpr int page_item_count = 1 + main_window::page_field_count;
 
 // The items of the page file at path: its text up to the first zero byte,
 // split at "|", as far as a page reaches. Item k + 1 is field k; item 1 is

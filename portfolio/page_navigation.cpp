@@ -1,15 +1,14 @@
 #include "portfolio/page_navigation.h"
 
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
 
 namespace zorvane::portfolio {
 
 namespace {
 
 ui::ControlRef page_box() {
-    return {ui::main_window_id, Text(ui::main_control::page_number_box)};
+    return {main_window::window_id, Text(main_window::control::page_number_box)};
 }
 
 std::int32_t page_number(const ui::WindowLayer& layer) {
@@ -23,15 +22,15 @@ void set_page_number(ui::WindowLayer& layer, double number) {
 } // namespace
 
 void clear_grid(ui::WindowLayer& layer) {
-    for (const Text& box : ui::page_field_boxes()) {
-        layer.assign_property({ui::main_window_id, box}, ui::Property::edit_text, Text());
+    for (const Text& box : main_window::page_field_boxes()) {
+        layer.assign_property({main_window::window_id, box}, ui::Property::edit_text, Text());
     }
     // Names, then prices, then changes, then profits, each for slots 1 to 8.
-    for (Text ui::SlotControls::*label :
-         {&ui::SlotControls::name_label, &ui::SlotControls::price_label,
-          &ui::SlotControls::change_label, &ui::SlotControls::profit_label}) {
-        for (const ui::SlotControls& slot : ui::slot_controls()) {
-            layer.assign_property({ui::main_window_id, slot.*label}, ui::Property::label_text,
+    for (Text main_window::SlotControls::*label :
+         {&main_window::SlotControls::name_label, &main_window::SlotControls::price_label,
+          &main_window::SlotControls::change_label, &main_window::SlotControls::profit_label}) {
+        for (const main_window::SlotControls& slot : main_window::slot_controls()) {
+            layer.assign_property({main_window::window_id, slot.*label}, ui::Property::label_text,
                                   Text());
         }
     }

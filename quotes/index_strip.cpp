@@ -1,7 +1,8 @@
 #include "quotes/index_strip.h"
 
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
+
+#include <optional>
 
 namespace zorvane::quotes {
 
@@ -13,7 +14,7 @@ constexpr double flat_threshold = 1e-7;
 } // namespace
 
 const std::array<IndexRow, 3>& index_rows() {
-    const auto& lines = ui::index_line_controls();
+    const auto& lines = main_window::index_line_controls();
     static const std::array<IndexRow, 3> rows = {{
         {lines[0].label, lines[0].timer, "sh000001"},
         {lines[1].label, lines[1].timer, "sz399001"},
@@ -23,16 +24,16 @@ const std::array<IndexRow, 3>& index_rows() {
 }
 
 void refresh_index_label(ui::WindowLayer& layer, const QuoteService& service, const IndexRow& row) {
-    const TextArray fields = service.fetch_quote_fields(service.quote_url(row.symbol));
+    const std::optional<Quote> quote = service.fetch_quote(service.quote_url(row.symbol));
     // Without the four fields there is no line to show: the label keeps the last one.
-    if (fields.size() < 4) {
+    if (!quote) {
         return;
     }
-    const ui::ControlRef label{ui::main_window_id, row.label};
-    layer.assign_property(
-        label, ui::Property::label_text,
-        core::join_texts({fields[0], ":", fields[1], "   ", fields[2], "    ", fields[3], "%"}));
-    const double change = static_cast<double>(core::parse_number(fields[2]));
+    const ui::ControlRef label{main_window::window_id, row.label};
+    layer.assign_property(label, ui::Property::label_text,
+                          core::join_texts({quote->name, ":", quote->price, "   ", quote->change,
+                                            "    ", quote->percent, "%"}));
+    const double change = static_cast<double>(core::parse_number(quote->change));
     ui::Colour colour = ui::black;
     if (change > flat_threshold) {
         colour = ui::red;

@@ -22,6 +22,17 @@ Text market_prefix(std::string_view code) {
     return core::parse_integer(code) <= 599999 ? "sz" : "sh";
 }
 
+Text stock_symbol(std::string_view code) {
+    return core::join_texts({market_prefix(code), code});
+}
+
+std::optional<Quote> quote_from_fields(const TextArray& fields) {
+    if (fields.size() < 4) {
+        return std::nullopt;
+    }
+    return Quote{.name = fields[0], .price = fields[1], .change = fields[2], .percent = fields[3]};
+}
+
 Text cut_payload(std::string_view reply) {
     // A text ends at its first zero byte.
     const std::string_view text = reply.substr(0, reply.find('\0'));
@@ -55,6 +66,10 @@ TextArray QuoteService::fetch_quote_fields(std::string_view url) const {
         return {};
     }
     return core::split_at(payload, ",");
+}
+
+std::optional<Quote> QuoteService::fetch_quote(std::string_view url) const {
+    return quote_from_fields(fetch_quote_fields(url));
 }
 
 } // namespace zorvane::quotes

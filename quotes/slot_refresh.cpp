@@ -1,6 +1,8 @@
 #include "quotes/slot_refresh.h"
 
-#include "ui/window_ids.h"
+#include "main_window/controls.h"
+
+#include <optional>
 
 namespace zorvane::quotes {
 
@@ -10,7 +12,7 @@ namespace {
 constexpr double flat_threshold = 1e-7;
 
 ui::ControlRef main_control(const Text& name) {
-    return {ui::main_window_id, name};
+    return {main_window::window_id, name};
 }
 
 Text read_text(const ui::WindowLayer& layer, const Text& control, ui::Property property) {
@@ -49,25 +51,25 @@ void colour_labels(ui::WindowLayer& layer, std::initializer_list<const Text*> la
 } // namespace
 
 void refresh_slot(ui::WindowLayer& layer, const QuoteService& service, int slot) {
-    if (slot < 1 || slot > ui::slot_count) {
+    if (slot < 1 || slot > main_window::slot_count) {
         return;
     }
-    const ui::SlotControls& controls = ui::slot_controls()[static_cast<std::size_t>(slot - 1)];
+    const main_window::SlotControls& controls =
+        main_window::slot_controls()[static_cast<std::size_t>(slot - 1)];
 
-    // The request is made even for an empty code box.
+    // The request is made even for an empty code box. One to three fields
+    // count like none: the colour needs the change in percent.
     const Text code = read_text(layer, controls.code_box, ui::Property::edit_text);
-    const TextArray fields = service.fetch_quote_fields(
-        service.quote_url(core::join_texts({market_prefix(code), code})));
-
-    // One to three fields count like none: the colour needs the change in percent.
-    if (fields.size() >= 4) {
+    if (const std::optional<Quote> quote =
+            service.fetch_quote(service.quote_url(stock_symbol(code)))) {
         layer.assign_property(main_control(controls.name_label), ui::Property::label_text,
-                              fields[0]);
+                              quote->name);
         layer.assign_property(main_control(controls.price_label), ui::Property::label_text,
-                              fields[1]);
+                              quote->price);
         layer.assign_property(main_control(controls.change_label), ui::Property::label_text,
-                              core::join_texts({fields[3], "%"}));
-        const ui::Colour direction = number_of(fields[3]) < -flat_threshold ? ui::green : ui::red;
+                              core::join_texts({quote->percent, "%"}));
+        const ui::Colour direction =
+            number_of(quote->percent) < -flat_threshold ? ui::green : ui::red;
         colour_labels(layer, {&controls.price_label, &controls.change_label}, direction);
     }
 

@@ -8,7 +8,6 @@
 
 #include "core/text.h"
 #include "quotes/quote_exchange.h"
-#include "ui/main_window_controls.h"
 #include "ui/window_layer.h"
 
 namespace zorvane::quotes {

@@ -4,11 +4,12 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
+#include "floating/floating_window.h"
 #include "http/platform_client.h"
+#include "main_window/controls.h"
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <memory>
 #include <string>
@@ -19,9 +20,9 @@
 namespace zorvane::app {
 namespace {
 
-const ui::ControlRef floating_body{ui::floating_window_id, {}};
-const ui::ControlRef floating_name{ui::floating_window_id, "股票名"};
-const ui::ControlRef slot_1_name{ui::main_window_id, "股票1"};
+const ui::ControlRef floating_body{floating::window_id, {}};
+const ui::ControlRef floating_name{floating::window_id, "股票名"};
+const ui::ControlRef slot_1_name{main_window::window_id, "股票1"};
 
 class ProgramRunTest : public testing::Test {
 protected:
@@ -45,7 +46,7 @@ TEST_F(ProgramRunTest, EndsWithTheLastWindowAfterYesAndTheFloatingWindowsClose) 
     layer_.at(1500, [this, &slot_name] {
         slot_name = label(slot_1_name);
         layer_.answer_next_message(ui::MessageAnswer::yes, 2000);
-        layer_.close(ui::main_window_id);
+        layer_.close(main_window::window_id);
     });
     // Slot 3 comes round on the third turn, six seconds after start-up.
     layer_.at(6500, [this, &floating_names] {
@@ -65,12 +66,12 @@ TEST_F(ProgramRunTest, EndsWithTheLastWindowAfterYesAndTheFloatingWindowsClose) 
 
 TEST_F(ProgramRunTest, EndsAtOnceFromTheTrayMenu) {
     layer_.at(1200, [this] {
-        layer_.type_text({ui::main_window_id, "代码1"}, "600000");
-        layer_.minimise(ui::main_window_id);
+        layer_.type_text({main_window::window_id, "代码1"}, "600000");
+        layer_.minimise(main_window::window_id);
     });
     layer_.at(2500, [this] {
         layer_.choose_next_menu_item("退出");
-        layer_.tray_right_click(ui::main_window_id);
+        layer_.tray_right_click(main_window::window_id);
     });
 
     EXPECT_EQ(program_.run(), 0);
@@ -94,7 +95,7 @@ TEST_F(ProgramRunTest, SlotsAndIndicesShowTheServicesQuotes) {
     program_.start();
     layer_.advance(1000);
 
-    const auto caption = [this](const char* name) { return label({ui::main_window_id, name}); };
+    const auto caption = [this](const char* name) { return label({main_window::window_id, name}); };
     EXPECT_EQ(caption("股票1"), "浦发银行");
     const std::string price = caption("现价1");
     const std::string change = caption("涨跌1");
@@ -106,7 +107,7 @@ TEST_F(ProgramRunTest, SlotsAndIndicesShowTheServicesQuotes) {
         static_cast<double>(core::parse_number(change)) < -1e-7 ? ui::green : ui::red;
     for (const char* name : {"现价1", "涨跌1"}) {
         EXPECT_EQ(
-            ui::number_property(layer_, {ui::main_window_id, name}, ui::Property::label_colour),
+            ui::number_property(layer_, {main_window::window_id, name}, ui::Property::label_colour),
             direction)
             << name;
     }

@@ -7,14 +7,15 @@
 #include "app/program.h"
 #include "app/start_up.h"
 #include "core/encoding.h"
+#include "floating/floating_window.h"
 #include "http/http_request.h"
 #include "http/platform_client.h"
+#include "main_window/controls.h"
 #include "quotes/quote_exchange.h"
 #include "support/temporary_program_directory.h"
 #include "tools/quote_service/quote_service_process.h"
 #include "ui/simulated/simulated_window_layer.h"
 #include "ui/window_codes.h"
-#include "ui/window_ids.h"
 
 #include <filesystem>
 #include <fstream>
@@ -101,10 +102,10 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-const ui::ControlRef floating_name{ui::floating_window_id, "股票名"};
+const ui::ControlRef floating_name{floating::window_id, "股票名"};
 
 ui::ControlRef slot_control(const char* stem, int slot) {
-    return {ui::main_window_id, stem + std::to_string(slot)};
+    return {main_window::window_id, stem + std::to_string(slot)};
 }
 
 // What the program shows two seconds after the demo's start, and what it
@@ -147,7 +148,7 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
                     ui::text_property(layer, floating_name, ui::Property::label_text);
                 seen.page_1 = read_file(pages / "1.ini");
                 layer.answer_next_message(ui::MessageAnswer::no);
-                layer.close(ui::main_window_id);
+                layer.close(main_window::window_id);
             });
             return program.run();
         });

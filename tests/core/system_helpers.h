@@ -1,8 +1,8 @@
 #pragma once
 
-// What the core tests do differently on each system (system_helpers_posix.cpp,
-// system_helpers_win32.cpp): starting and killing a process, the environment,
-// limits, and how an exit code of -1 shows.
+// What the core tests do differently on each system (system_helpers_<system>.cpp,
+// unwritable_folder_<system>.cpp): starting and killing a process, the
+// environment, limits, unwritable folders, and how an exit code of -1 shows.
 
 #include <cstdint>
 #include <filesystem>

@@ -4,11 +4,8 @@
 #include <cstdlib>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,51 +31,6 @@ void set_environment(const char* name, const std::string& utf8_value) {
     } else {
         ::setenv(name, utf8_value.c_str(), 1);
     }
-}
-
-namespace {
-
-// Whether a new file can be made in folder, tried for real.
-bool accepts_new_files(const std::filesystem::path& folder) {
-    const std::filesystem::path probe = folder / ".probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-// The immutable flag stops root too; setting it needs CAP_LINUX_IMMUTABLE.
-bool set_immutable(const std::filesystem::path& folder, bool immutable) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
-} // namespace
-
-bool make_unwritable(const std::filesystem::path& folder) {
-    ::chmod(folder.c_str(), 0555);
-    if (accepts_new_files(folder)) {
-        set_immutable(folder, true); // root ignores permission bits
-    }
-    return !accepts_new_files(folder);
-}
-
-void make_writable(const std::filesystem::path& folder) {
-    set_immutable(folder, false);
-    ::chmod(folder.c_str(), 0755);
 }
 
 // A write beyond the limit fails with EFBIG, also for root, once SIGXFSZ is ignored.

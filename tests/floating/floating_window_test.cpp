@@ -4,7 +4,6 @@
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <cstdint>
 #include <string>
@@ -18,9 +17,9 @@ namespace {
 using ui::ControlRef;
 using ui::Property;
 
-const ControlRef name_label{ui::floating_window_id, "股票名"};
-const ControlRef change_label{ui::floating_window_id, "涨跌"};
-const ControlRef body{ui::floating_window_id, {}};
+const ControlRef name_label{window_id, "股票名"};
+const ControlRef change_label{window_id, "涨跌"};
+const ControlRef body{window_id, {}};
 
 constexpr std::int64_t turn_ms = 3000;
 
@@ -33,7 +32,7 @@ protected:
         layer_.define_window(floating_.definition());
     }
 
-    void open() { ASSERT_TRUE(layer_.open_window(ui::floating_window_id)); }
+    void open() { ASSERT_TRUE(layer_.open_window(window_id)); }
     std::string text(const ControlRef& label) const {
         return ui::text_property(layer_, label, Property::label_text);
     }
@@ -59,7 +58,7 @@ protected:
 
 TEST_F(FloatingWindowTest, IsTheSmallRoundWindowOnTopWithItsLabelsTimerAndMenu) {
     open();
-    const ui::WindowDefinition* window = layer_.window_definition(ui::floating_window_id);
+    const ui::WindowDefinition* window = layer_.window_definition(window_id);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title, "");
     EXPECT_EQ(window->border, ui::Border::none);
@@ -70,7 +69,7 @@ TEST_F(FloatingWindowTest, IsTheSmallRoundWindowOnTopWithItsLabelsTimerAndMenu) 
     ASSERT_TRUE(window->background_picture.has_value());
     EXPECT_EQ(window->background_picture->asset, "floating_background");
     EXPECT_EQ(window->background_picture->fit, ui::PictureFit::stretched);
-    EXPECT_EQ(layer_.z_order().front(), ui::floating_window_id);
+    EXPECT_EQ(layer_.z_order().front(), window_id);
 
     struct Label {
         const char* name;
@@ -80,8 +79,7 @@ TEST_F(FloatingWindowTest, IsTheSmallRoundWindowOnTopWithItsLabelsTimerAndMenu) 
     };
     for (const Label& row : {Label{"股票名", 24, "黑体", 16}, Label{"涨跌", 56, "", 19}}) {
         SCOPED_TRACE(row.top);
-        const ui::ControlDefinition* label =
-            layer_.control_definition({ui::floating_window_id, row.name});
+        const ui::ControlDefinition* label = layer_.control_definition({window_id, row.name});
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->kind, ui::ControlKind::label);
         EXPECT_EQ((std::vector<int>{label->left, label->top, label->width, label->height}),
@@ -98,8 +96,7 @@ TEST_F(FloatingWindowTest, IsTheSmallRoundWindowOnTopWithItsLabelsTimerAndMenu) 
         EXPECT_EQ(label->picture->fit, ui::PictureFit::tiled);
     }
 
-    const ui::ControlDefinition* timer =
-        layer_.control_definition({ui::floating_window_id, "时钟1"});
+    const ui::ControlDefinition* timer = layer_.control_definition({window_id, "时钟1"});
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval_ms, 3000);
 
@@ -127,7 +124,7 @@ protected:
 
 TEST_P(FloatingWindowPlaceTest, OpensNearTheTopRightCornerOfTheScreen) {
     open();
-    const auto rect = layer_.window_rect(ui::floating_window_id);
+    const auto rect = layer_.window_rect(window_id);
     ASSERT_TRUE(rect.has_value());
     EXPECT_EQ(*rect, (ui::ScreenRect{GetParam() - 150, 100, 100, 100}));
 }
@@ -189,7 +186,7 @@ TEST_F(FloatingWindowTest, ReopenedAfterShowingSlotEightItStartsAgainAtSlotOne) 
 
     layer_.choose_next_menu_item("关闭悬浮窗");
     ASSERT_TRUE(layer_.right_button(name_label));
-    EXPECT_FALSE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(window_id));
     // Its timer went with it.
     layer_.advance(10 * turn_ms);
     EXPECT_EQ(client_.requested_paths().size(), 8U);
@@ -262,7 +259,7 @@ TEST_F(FloatingWindowTest, AShortPageFileOrAShortReplyLeavesTheLabelsAsTheyAre) 
 
 TEST_F(FloatingWindowTest, ShowingAHoldingBeforeTheFirstTurnDoesNothing) {
     folder_.write_page("1", {"600000"});
-    ASSERT_TRUE(layer_.open_window(ui::floating_window_id));
+    ASSERT_TRUE(layer_.open_window(window_id));
     FloatingWindow fresh(layer_, files_, quotes_);
     const std::size_t asked = client_.requested_paths().size();
     fresh.show_holding();

@@ -6,12 +6,12 @@
 #include "core/local_file_system.h"
 #include "http/back_off_client.h"
 #include "http/http_request.h"
+#include "main_window/controls.h"
 #include "quotes/quote_exchange.h"
 #include "support/recording_internet_client.h"
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <string>
 
@@ -119,8 +119,8 @@ TEST_F(BackOff, RefusedRequestGivesAnEmptyBodyAndLeavesTheOutputsAlone) {
 namespace zorvane::app {
 namespace {
 
-const ui::ControlRef slot_1_name{ui::main_window_id, "股票1"};
-const ui::ControlRef slot_1_code{ui::main_window_id, "代码1"};
+const ui::ControlRef slot_1_name{main_window::window_id, "股票1"};
+const ui::ControlRef slot_1_code{main_window::window_id, "代码1"};
 
 // The program with its quotes through the back-off, against a quote service
 // that a test can make fall silent: each request then takes the client's 5 s

@@ -1,7 +1,7 @@
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
 #include "support/main_screen.h"
 #include "support/memory_headroom.h"
-#include "ui/main_window_controls.h"
 
 #include <filesystem>
 #include <string>
@@ -37,20 +37,20 @@ std::vector<std::string> sample_fields() {
 
 void fill_boxes(MainScreen& main, const std::vector<std::string>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        main.set_text(ui::page_field_boxes()[k], fields[k]);
+        main.set_text(main_window::page_field_boxes()[k], fields[k]);
     }
 }
 
 std::vector<std::string> box_texts(const MainScreen& main) {
     std::vector<std::string> texts;
-    for (const Text& box : ui::page_field_boxes()) {
+    for (const Text& box : main_window::page_field_boxes()) {
         texts.push_back(main.text(box));
     }
     return texts;
 }
 
 TEST(PageFieldBoxes, AreCodesThenSharesThenCosts) {
-    const auto& boxes = ui::page_field_boxes();
+    const auto& boxes = main_window::page_field_boxes();
     EXPECT_EQ(boxes[0], "代码1");
     EXPECT_EQ(boxes[7], "代码8");
     EXPECT_EQ(boxes[8], "股票数量1");
@@ -119,7 +119,7 @@ TEST(SavePage, ReplacesTheWholeFile) {
 }
 
 TEST(SavePage, WithoutThePageFolderWritesNothingAndLoadChangesNothing) {
-    MainScreen main(app::main_window_description(), false);
+    MainScreen main(main_window::description(), false);
     main.set_text("代码1", "600000");
     EXPECT_FALSE(save_page(main.screen, main.files));
     EXPECT_FALSE(std::filesystem::exists(main.page_folder()));
@@ -315,7 +315,7 @@ TEST(ReadPageClicked, LoadsThePageNamedByTheBox) {
 TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
     for (const bool folder : {true, false}) {
         SCOPED_TRACE(folder ? "with the page folder" : "without the page folder");
-        MainScreen main(app::main_window_description(), folder);
+        MainScreen main(main_window::description(), folder);
         main.set_text("代码1", "600000");
         main.screen.answer_next_message(ui::MessageAnswer::ok);
         save_page_clicked(main.screen, main.files);

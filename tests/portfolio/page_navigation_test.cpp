@@ -1,7 +1,7 @@
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
 #include "portfolio/page_navigation.h"
 #include "support/main_screen.h"
-#include "ui/main_window_controls.h"
 
 #include <string>
 #include <vector>
@@ -44,7 +44,7 @@ const std::string holding_page = "\r\n|600000" + std::string(8, '|') + "1000" +
                                  std::string(8, '|') + "9.5" + std::string(8, '|');
 
 void expect_grid_empty(const MainScreen& main) {
-    for (const Text& box : ui::page_field_boxes()) {
+    for (const Text& box : main_window::page_field_boxes()) {
         EXPECT_EQ(main.text(box), "") << box;
     }
     for (const Text& label : slot_labels()) {
@@ -142,7 +142,7 @@ TEST(PageNavigation, PreviousOnPageOneReloadsItWithLabelsEmpty) {
 }
 
 TEST(PageNavigation, WithoutThePageFolderTheGridIsStillEmptied) {
-    MainScreen main(app::main_window_description(), false);
+    MainScreen main(main_window::description(), false);
     show_holding(main);
     next_page(main.screen, main.files);
     EXPECT_EQ(main.text("编辑框1"), "2");
@@ -153,7 +153,7 @@ TEST(PageNavigation, WithoutThePageFolderTheGridIsStillEmptied) {
 
 TEST(ClearGrid, EmptiesBoxesAndSlotLabelsOnly) {
     MainScreen main;
-    for (const Text& box : ui::page_field_boxes()) {
+    for (const Text& box : main_window::page_field_boxes()) {
         main.set_text(box, "1");
     }
     for (const Text& label : slot_labels()) {

@@ -52,6 +52,7 @@ TEST(QuoteUrl, CarriesTheCodeAsTyped) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("code '") + row.code + "'");
         EXPECT_EQ(service.quote_url(market_prefix(row.code) + row.code), row.url);
+        EXPECT_EQ(service.quote_url(stock_symbol(row.code)), row.url);
     }
 }
 
@@ -112,6 +113,40 @@ TEST(FetchQuoteFields, SplitsThePayloadAtCommas) {
     }
 }
 
+// A quote is the first four fields as they come; fewer make none.
+TEST(QuoteFromFields, TakesTheFirstFourFieldsOrNone) {
+    struct Row {
+        const char* name;
+        TextArray fields;
+        std::optional<Quote> quote;
+    };
+    const Row rows[] = {
+        {"six fields",
+         {"浦发银行", "10.23", "0.12", "1.19", "123456", "7890"},
+         Quote{"浦发银行", "10.23", "0.12", "1.19"}},
+        {"exactly four",
+         {"A", "3000.12", "-12.34", "-0.41"},
+         Quote{"A", "3000.12", "-12.34", "-0.41"}},
+        {"empty and untrimmed fields", {"", "", " 3 ", "x"}, Quote{"", "", " 3 ", "x"}},
+        {"three fields", {"A", "1", "2"}, std::nullopt},
+        {"no fields", {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(quote_from_fields(row.fields), row.quote);
+    }
+}
+
+TEST(FetchQuote, GivesTheQuoteOfTheReply) {
+    LoopbackServer server(
+        http_reply("200 OK", "var hq_str_s_sh600000=\"浦发银行,10.23,0.12,1.19,123456,7890\";\n"));
+    const auto owned_client = http::make_platform_client();
+    const QuoteService service(*owned_client, "127.0.0.1:" + std::to_string(server.port()));
+
+    EXPECT_EQ(service.fetch_quote(service.quote_url("sh600000")),
+              (Quote{"浦发银行", "10.23", "0.12", "1.19"}));
+}
+
 // The public service refuses requests without a Referer from its own site, so
 // the quote request names one; completion must not add a second.
 TEST(FetchQuoteFields, SendsOneRefererFromTheQuoteSite) {
@@ -142,6 +177,7 @@ TEST(FetchQuoteFields, GivesNoFieldsWhenNobodyAnswers) {
     const QuoteService service(client, "127.0.0.1:" + std::to_string(refusing.port()));
 
     EXPECT_TRUE(service.fetch_quote_fields(service.quote_url("sh600000")).empty());
+    EXPECT_FALSE(service.fetch_quote(service.quote_url("sh600000")).has_value());
 }
 
 TEST(QuoteHost, ComesFromTheEnvironmentWhenSet) {

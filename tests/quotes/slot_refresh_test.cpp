@@ -1,3 +1,4 @@
+#include "main_window/controls.h"
 #include "quotes/slot_refresh.h"
 #include "support/main_screen.h"
 
@@ -37,24 +38,6 @@ protected:
     MainScreen main_;
 };
 
-TEST(SlotControls, NameEachSlotsControlsAndTimer) {
-    const char* timers[] = {"时钟1", "时钟2", "时钟3", "时钟6",
-                            "时钟7", "时钟8", "时钟9", "时钟10"};
-    for (int n = 1; n <= ui::slot_count; ++n) {
-        SCOPED_TRACE(n);
-        const ui::SlotControls& slot = ui::slot_controls()[static_cast<std::size_t>(n - 1)];
-        const std::string digit = std::to_string(n);
-        EXPECT_EQ(slot.timer, timers[n - 1]);
-        EXPECT_EQ(slot.code_box, "代码" + digit);
-        EXPECT_EQ(slot.shares_box, "股票数量" + digit);
-        EXPECT_EQ(slot.cost_box, "成本" + digit);
-        EXPECT_EQ(slot.name_label, "股票" + digit);
-        EXPECT_EQ(slot.price_label, "现价" + digit);
-        EXPECT_EQ(slot.change_label, "涨跌" + digit);
-        EXPECT_EQ(slot.profit_label, "收益" + digit);
-    }
-}
-
 TEST(RefreshSlot, AsksForTheSymbolOfTheCodeAsTyped) {
     struct Row {
         const char* code;
@@ -76,10 +59,11 @@ TEST(RefreshSlot, AsksForTheSymbolOfTheCodeAsTyped) {
 }
 
 TEST(RefreshSlot, EachSlotWritesOnlyItsOwnLabels) {
-    for (int n = 1; n <= ui::slot_count; ++n) {
+    for (int n = 1; n <= main_window::slot_count; ++n) {
         SCOPED_TRACE(n);
         MainScreen main;
-        const ui::SlotControls& slot = ui::slot_controls()[static_cast<std::size_t>(n - 1)];
+        const main_window::SlotControls& slot =
+            main_window::slot_controls()[static_cast<std::size_t>(n - 1)];
         main.set_text(slot.code_box, "600036");
         main.set_text(slot.shares_box, "100");
         main.set_text(slot.cost_box, "30");
@@ -91,11 +75,12 @@ TEST(RefreshSlot, EachSlotWritesOnlyItsOwnLabels) {
         EXPECT_EQ(main.caption(slot.price_label), "31.5");
         EXPECT_EQ(main.caption(slot.change_label), "5.00%");
         EXPECT_EQ(main.caption(slot.profit_label), "150");
-        for (int other = 1; other <= ui::slot_count; ++other) {
+        for (int other = 1; other <= main_window::slot_count; ++other) {
             if (other == n) {
                 continue;
             }
-            const ui::SlotControls& rest = ui::slot_controls()[static_cast<std::size_t>(other - 1)];
+            const main_window::SlotControls& rest =
+                main_window::slot_controls()[static_cast<std::size_t>(other - 1)];
             EXPECT_EQ(main.caption(rest.name_label), "股票名称") << other;
             EXPECT_EQ(main.caption(rest.profit_label), "收益") << other;
         }

@@ -10,13 +10,13 @@
 //   portfolio::save_page(main.screen, main.files);
 //   EXPECT_EQ(main.page_file("1"), ...);
 
-#include "app/main_window.h"
 #include "core/local_file_system.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "quotes/quote_exchange.h"
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +29,7 @@ namespace zorvane::test {
 
 class MainScreen {
 public:
-    explicit MainScreen(ui::WindowDefinition definition = app::main_window_description(),
+    explicit MainScreen(ui::WindowDefinition definition = main_window::description(),
                         bool make_page_folder = true)
         : files(folder.directory())
         , quotes(client, "quotes.test") {
@@ -37,11 +37,11 @@ public:
             std::filesystem::create_directory(page_folder());
         }
         screen.define_window(std::move(definition));
-        screen.open_window(ui::main_window_id);
+        screen.open_window(main_window::window_id);
     }
 
     static ui::ControlRef ref(std::string_view control) {
-        return {ui::main_window_id, core::Text(control)};
+        return {main_window::window_id, core::Text(control)};
     }
 
     core::Text text(std::string_view box) const {

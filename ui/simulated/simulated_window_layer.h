@@ -31,10 +31,10 @@
 //
 //   SimulatedWindowLayer screen;            // 1920 x 1080, clock at 0
 //   screen.define_window(description);
-//   screen.open_window(main_window_id);     // created, moved, shown
-//   screen.type_text({main_window_id, "股票数量1"}, "007");
+//   screen.open_window(window);             // created, moved, shown
+//   screen.type_text({window, "shares"}, "007");   // a share-count box
 //   screen.answer_next_message(MessageAnswer::ok, 2000);  // open for 2 s, timers run
-//   screen.click({main_window_id, "保存"});  // "007" became "7" first
+//   screen.click({window, "save"});         // "007" became "7" first
 //   screen.advance(3000);                   // three seconds of ticks
 //   EXPECT_THAT(screen.faults(), IsEmpty());
 //

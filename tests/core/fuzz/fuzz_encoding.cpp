@@ -1,13 +1,16 @@
 // Fuzzes the conversions between GBK and UTF-8 and the mapping of the logic's
 // GBK paths to file names: whatever the bytes, the UTF-8 that comes out is
 // valid, a second round changes nothing more, and a file name has one kind
-// of separator, never doubled.
+// of separator, never doubled. The wide form gives what UTF-8 gives, and
+// the conversion into a fixed buffer gives its start.
 
 #include "core/encoding.h"
 #include "core/local_file_system.h"
 #include "support/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -73,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(valid_utf8(back));
         // What came through once comes through unchanged.
         FUZZ_CHECK(utf8_to_gbk(back) == gbk);
+        FUZZ_CHECK(wide_to_gbk(utf8_to_wide(bytes.view())) == gbk);
         if (valid_utf8(bytes.view()) && back == std::string(bytes.view())) {
             FUZZ_CHECK(gbk_to_utf8(utf8_to_gbk(back)) == back);
         }
@@ -81,6 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(valid_utf8(utf8));
         FUZZ_CHECK(gbk_to_utf8(utf8_to_gbk(utf8)) == utf8 ||
                    utf8.find("\xEF\xBF\xBD") != std::string::npos);
+
+        const std::wstring wide = gbk_to_wide(bytes.view());
+        FUZZ_CHECK(wide == utf8_to_wide(utf8));
+        FUZZ_CHECK(wide_to_gbk(wide) == utf8_to_gbk(utf8));
+        // GBK holds no character beyond the first 65536: one unit each.
+        wchar_t start[8];
+        const std::size_t written = gbk_to_wide_into(bytes.view(), start);
+        FUZZ_CHECK(written == std::min(wide.size(), std::size(start) - 1));
+        FUZZ_CHECK(wide.compare(0, written, start, written) == 0 && start[written] == L'\0');
 
         // The same bytes as a path of the logic.
         const std::string name = LocalFileSystem::native_path(bytes.view()).string();

@@ -6,13 +6,11 @@
 
 #include "app/program.h"
 #include "core/text.h"
+#include "main_window/controls.h"
 #include "portfolio/page_files.h"
 #include "support/fuzz_support.h"
 #include "support/scripted_quote_client.h"
-#include "ui/main_window_controls.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(items == whole);
 
     portfolio::load_page(world.screen, world.files);
-    const auto& boxes = ui::page_field_boxes();
+    const auto& boxes = main_window::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
-        const core::Text shown = ui::text_property(world.screen, {ui::main_window_id, boxes[k]},
+        const core::Text shown = ui::text_property(world.screen, {main_window::window_id, boxes[k]},
                                                    ui::Property::edit_text);
         FUZZ_CHECK(shown.size() <= items[k + 1].size());
     }

@@ -1,6 +1,7 @@
 // Fuzzes the reading of quote replies: any body, delivered in pieces of any
 // size through the recording client, is cut and split without reading past
-// it, and the fields are exactly the payload's pieces.
+// it, the fields are exactly the payload's pieces, and a quote is their
+// first four.
 
 #include "core/text.h"
 #include "quotes/quote_exchange.h"
@@ -8,6 +9,7 @@
 #include "support/recording_internet_client.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -42,5 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool closing_comma = !payload.empty() && payload.back() == ',';
     FUZZ_CHECK(joined == payload || (closing_comma && joined + "," == payload));
     FUZZ_CHECK(payload.empty() == fields.empty());
+
+    // A quote is made of the first four fields, and only when there are four.
+    const std::optional<quotes::Quote> quote = quotes::quote_from_fields(fields);
+    FUZZ_CHECK(quote.has_value() == (fields.size() >= 4));
+    if (quote) {
+        FUZZ_CHECK(quote->name == fields[0] && quote->price == fields[1] &&
+                   quote->change == fields[2] && quote->percent == fields[3]);
+    }
     return 0;
 }

@@ -191,6 +191,36 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     EXPECT_EQ(window_text(hwnd()), L"信息");
 }
 
+// Bytes that do not decode show as U+FFFD, never vanish, and an unedited box
+// still gives back the bytes it was given. Once the user edits the box, what
+// the screen showed comes back: U+FFFD, which GBK lacks, as "?".
+TEST_F(Win32LayerTest, UndecodableBytesShowAsReplacementAndReadBackUnchanged) {
+    open();
+    const struct {
+        const char* name;
+        Text gbk;
+        std::wstring shown;
+        Text typed_back;
+    } rows[] = {
+        {"lone lead byte at the end", "A\xb9", L"A\uFFFD", "A?"},
+        {"invalid byte before a valid pair", "\xff\xb9\xc9", L"\uFFFD股", "?\xb9\xc9"},
+        {"0x7F is no trail", "\xc5\x7f", L"\uFFFD\x7f", "?\x7f"},
+    };
+    const ControlRef label{test_window, "name"};
+    const ControlRef box{test_window, "any"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        layer_->assign_property(label, Property::label_text, row.gbk);
+        EXPECT_EQ(window_text(hwnd("name")), row.shown);
+        EXPECT_EQ(text_property(*layer_, label, Property::label_text), row.gbk);
+        layer_->assign_property(box, Property::edit_text, row.gbk);
+        EXPECT_EQ(window_text(hwnd("any")), row.shown);
+        EXPECT_EQ(text_property(*layer_, box, Property::edit_text), row.gbk);
+        SendMessageW(hwnd("any"), EM_SETMODIFY, TRUE, 0);
+        EXPECT_EQ(text_property(*layer_, box, Property::edit_text), row.typed_back);
+    }
+}
+
 // The main window's code boxes are 45 x 24 in the default GUI font; a code
 // of six of the widest digits shows whole there, as it does on a Chinese
 // Windows, whatever face stands in for SimSun.

@@ -1,17 +1,17 @@
-#include "app/lifecycle.h"
+#include "main_window/lifecycle.h"
 
-#include "app/tray.h"
+#include "floating/floating_window.h"
+#include "main_window/controls.h"
+#include "main_window/tray.h"
 #include "portfolio/page_files.h"
-#include "ui/main_window_controls.h"
-#include "ui/window_ids.h"
 
 #include <cassert>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 
 namespace {
 
-const ui::ControlRef floating_box{ui::main_window_id, ui::Text(ui::main_control::floating_box)};
+const ui::ControlRef floating_box{window_id, ui::Text(control::floating_box)};
 
 void tick_floating_box(ui::WindowLayer& layer) {
     layer.assign_property(floating_box, ui::Property::box_ticked, std::int64_t{1});
@@ -22,8 +22,7 @@ void tick_floating_box(ui::WindowLayer& layer) {
 void main_window_created(ui::WindowLayer& layer, core::FileSystem& files) {
     files.create_folder(portfolio::page_folder_path(files));
     // The page number box holds its initial "1" here, so this loads page 1.
-    assert(ui::text_property(layer,
-                             {ui::main_window_id, ui::Text(ui::main_control::page_number_box)},
+    assert(ui::text_property(layer, {window_id, ui::Text(control::page_number_box)},
                              ui::Property::edit_text) == "1");
     portfolio::load_page(layer, files);
     show_floating_window(layer);
@@ -31,18 +30,18 @@ void main_window_created(ui::WindowLayer& layer, core::FileSystem& files) {
 }
 
 void show_floating_window(ui::WindowLayer& layer) {
-    if (layer.window_exists(ui::floating_window_id)) {
+    if (layer.window_exists(floating::window_id)) {
         return;
     }
-    layer.open_window(ui::floating_window_id);
+    layer.open_window(floating::window_id);
     show_tray_icon(layer);
 }
 
 void floating_window_toggled(ui::WindowLayer& layer, core::FileSystem& files) {
     if (ui::number_property(layer, floating_box, ui::Property::box_ticked) == 1) {
         show_floating_window(layer);
-    } else if (layer.window_exists(ui::floating_window_id)) {
-        layer.discard_window(ui::floating_window_id);
+    } else if (layer.window_exists(floating::window_id)) {
+        layer.discard_window(floating::window_id);
     }
     portfolio::save_page(layer, files);
 }
@@ -61,4 +60,4 @@ void main_window_closing(ui::WindowLayer& layer, core::FileSystem& files) {
     show_floating_window(layer);
 }
 
-} // namespace zorvane::app
+} // namespace zorvane::main_window

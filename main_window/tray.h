@@ -8,7 +8,10 @@
 
 #include "ui/window_layer.h"
 
-namespace zorvane::app {
+#include <span>
+#include <string_view>
+
+namespace zorvane::main_window {
 
 // Gives the main window its icon with the tip "Zorvane"; an icon already
 // there is replaced, so there is never more than one.
@@ -28,4 +31,17 @@ void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code);
 void tray_open_selected(ui::WindowLayer& layer);
 void tray_exit_selected(ui::WindowLayer& layer);
 
-} // namespace zorvane::app
+// One item of the tray menu: its control name, its caption and the handler
+// its choice runs. The window's description makes the items from these rows
+// and MainWindow binds their handlers, so an item is one row.
+struct TrayMenuItem {
+    std::string_view name;
+    std::string_view caption;
+    void (*on_selected)(ui::WindowLayer& layer);
+};
+
+// The hidden menu 托盘 that the icon pops up, and its items in menu order.
+extern const std::string_view tray_menu_name;
+std::span<const TrayMenuItem> tray_menu_items();
+
+} // namespace zorvane::main_window

@@ -1,15 +1,14 @@
-#include "app/lifecycle.h"
 #include "assets/program_icon.h"
+#include "main_window/lifecycle.h"
 #include "portfolio/page_files.h"
 #include "program_fixture.h"
-#include "ui/main_window_controls.h"
 
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 namespace {
 
 using test::page_file_bytes;
@@ -20,16 +19,16 @@ TEST_F(ProgramTest, FirstStartMakesThePageFolderAndOpensBothWindowsWithTheTrayIc
 
     EXPECT_TRUE(std::filesystem::is_directory(folder_.page_folder()));
     EXPECT_EQ(edit_text(page_box), "1");
-    for (const std::string& box : ui::page_field_boxes()) {
-        EXPECT_EQ(edit_text({ui::main_window_id, box}), "") << box;
+    for (const std::string& box : main_window::page_field_boxes()) {
+        EXPECT_EQ(edit_text({window_id, box}), "") << box;
     }
     EXPECT_TRUE(main_shown());
-    EXPECT_EQ(layer_.window_rect(ui::main_window_id), centred_main());
-    EXPECT_TRUE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_EQ(layer_.window_rect(window_id), centred_main());
+    EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(number(floating_box, ui::Property::box_ticked), 1);
 
     ASSERT_EQ(layer_.tray_icon_count(), 1);
-    const std::optional<ui::TrayIcon> icon = layer_.tray_icon(ui::main_window_id);
+    const std::optional<ui::TrayIcon> icon = layer_.tray_icon(window_id);
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->tip, "Zorvane");
     EXPECT_EQ(icon->icon, assets::program_icon());
@@ -93,8 +92,8 @@ TEST_P(ClosingTest, YesSavesThePageShownAndLeavesTheFloatingWindowAlone) {
 
     EXPECT_EQ(folder_.read_page("2"), page_file_bytes({"000001"}));
     EXPECT_EQ(folder_.read_page("1"), page_file_bytes({"600000"}));
-    EXPECT_FALSE(layer_.window_exists(ui::main_window_id));
-    EXPECT_TRUE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(window_id));
+    EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(layer_.tray_icon_count(), 0) << "the icon went with the main window";
     EXPECT_FALSE(layer_.ended());
     EXPECT_TRUE(layer_.running());
@@ -109,12 +108,11 @@ TEST_P(ClosingTest, YesSavesThePageShownAndLeavesTheFloatingWindowAlone) {
 INSTANTIATE_TEST_SUITE_P(CloseButtonAndEsc, ClosingTest,
                          testing::Values(WayToClose{"CloseButton",
                                                     [](ui::SimulatedWindowLayer& layer) {
-                                                        return layer.close(ui::main_window_id);
+                                                        return layer.close(window_id);
                                                     }},
                                          WayToClose{"Escape",
                                                     [](ui::SimulatedWindowLayer& layer) {
-                                                        return layer.press_escape(
-                                                            ui::main_window_id);
+                                                        return layer.press_escape(window_id);
                                                     }}),
                          [](const testing::TestParamInfo<WayToClose>& way) {
                              return std::string(way.param.name);
@@ -124,11 +122,11 @@ TEST_F(ProgramTest, YesWhileTheFloatingWindowWasOffOpensItAgain) {
     program_.start();
     ASSERT_TRUE(layer_.click(floating_box));
     layer_.settle();
-    ASSERT_FALSE(layer_.window_exists(ui::floating_window_id));
+    ASSERT_FALSE(layer_.window_exists(floating::window_id));
 
     ASSERT_TRUE(close_main_with_yes());
-    EXPECT_FALSE(layer_.window_exists(ui::main_window_id));
-    EXPECT_TRUE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(window_id));
+    EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(layer_.tray_icon_count(), 0);
 }
 
@@ -141,7 +139,7 @@ TEST_F(ProgramTest, TheMainWindowOpenedAgainFromTheFloatingWindowStartsAfreshOnP
     const int rotation = program_.floating_window().rotation_index();
 
     ASSERT_TRUE(layer_.double_click(floating_name));
-    ASSERT_TRUE(layer_.window_exists(ui::main_window_id));
+    ASSERT_TRUE(layer_.window_exists(window_id));
     EXPECT_TRUE(main_shown());
     EXPECT_EQ(edit_text(page_box), "1");
     EXPECT_EQ(edit_text(on_main("代码1")), "600000");
@@ -151,7 +149,7 @@ TEST_F(ProgramTest, TheMainWindowOpenedAgainFromTheFloatingWindowStartsAfreshOnP
     EXPECT_EQ(program_.floating_window().rotation_index(), rotation)
         << "the floating window was not opened anew";
 
-    ASSERT_TRUE(layer_.minimise(ui::main_window_id));
+    ASSERT_TRUE(layer_.minimise(window_id));
     EXPECT_EQ(main_tray_tip(), "Zorvane");
     EXPECT_TRUE(layer_.faults().empty());
 }
@@ -161,8 +159,8 @@ TEST_F(ProgramTest, TheFloatingWindowsMenuOpensTheClosedMainWindowToo) {
     ASSERT_TRUE(close_main_with_yes());
 
     layer_.choose_next_menu_item("打开主程序");
-    ASSERT_TRUE(layer_.right_button({ui::floating_window_id, {}}));
-    EXPECT_TRUE(layer_.window_exists(ui::main_window_id));
+    ASSERT_TRUE(layer_.right_button({floating::window_id, {}}));
+    EXPECT_TRUE(layer_.window_exists(window_id));
     EXPECT_EQ(edit_text(page_box), "1");
     EXPECT_EQ(layer_.tray_icon_count(), 0);
 }
@@ -171,20 +169,20 @@ TEST_F(ProgramTest, TheBoxStaysTickedWhenTheFloatingWindowClosesItself) {
     program_.start();
     layer_.choose_next_menu_item("关闭悬浮窗");
     ASSERT_TRUE(layer_.right_button(floating_name));
-    EXPECT_FALSE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(number(floating_box, ui::Property::box_ticked), 1);
 
     // Clearing it now only saves the page.
     ASSERT_TRUE(layer_.click(floating_box));
     layer_.settle();
     EXPECT_EQ(number(floating_box, ui::Property::box_ticked), 0);
-    EXPECT_FALSE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(folder_.read_page("1"), page_file_bytes({}));
 
     // Ticking it again opens the floating window and saves once more.
     ASSERT_TRUE(layer_.type_text(on_main("代码1"), "600000"));
     ASSERT_TRUE(layer_.click(floating_box));
-    EXPECT_TRUE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(folder_.read_page("1"), page_file_bytes({"600000"}));
     EXPECT_EQ(layer_.tray_icon_count(), 1);
     EXPECT_TRUE(layer_.faults().empty());
@@ -194,16 +192,16 @@ TEST_F(ProgramTest, TheBoxSwitchesTheFloatingWindowAndSetsTheTrayIconAgain) {
     program_.start();
     // A main window opened anew from the floating window has no tray icon.
     ASSERT_TRUE(close_main_with_yes());
-    ASSERT_TRUE(layer_.double_click({ui::floating_window_id, {}}));
+    ASSERT_TRUE(layer_.double_click({floating::window_id, {}}));
     ASSERT_EQ(layer_.tray_icon_count(), 0);
 
     ASSERT_TRUE(layer_.click(floating_box));
     layer_.settle();
-    EXPECT_FALSE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_FALSE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(layer_.tray_icon_count(), 0) << "clearing the box leaves the icon alone";
 
     ASSERT_TRUE(layer_.click(floating_box));
-    EXPECT_TRUE(layer_.window_exists(ui::floating_window_id));
+    EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(main_tray_tip(), "Zorvane");
     EXPECT_EQ(layer_.tray_icon_count(), 1);
 }
@@ -213,11 +211,11 @@ TEST_F(ProgramTest, RunsFromStartUpUntilTheLastWindowHasGone) {
     client_.answer_quote("sh600000", "浦发银行,10.00,0.10,1.00,5,6");
     layer_.at(2000, [this] {
         layer_.answer_next_message(ui::MessageAnswer::yes, 1500);
-        layer_.close(ui::main_window_id);
+        layer_.close(window_id);
     });
     layer_.at(9000, [this] {
         layer_.choose_next_menu_item("关闭悬浮窗");
-        layer_.right_button({ui::floating_window_id, {}});
+        layer_.right_button({floating::window_id, {}});
     });
 
     EXPECT_EQ(program_.run(), 0);
@@ -232,7 +230,7 @@ TEST_F(ProgramTest, RunsFromStartUpUntilNoOnTheClosingQuestion) {
     layer_.at(1500, [this] {
         layer_.type_text(on_main("代码1"), "600000");
         layer_.answer_next_message(ui::MessageAnswer::no);
-        layer_.press_escape(ui::main_window_id);
+        layer_.press_escape(window_id);
     });
     EXPECT_EQ(program_.run(), 0);
     EXPECT_TRUE(layer_.ended());
@@ -241,4 +239,4 @@ TEST_F(ProgramTest, RunsFromStartUpUntilNoOnTheClosingQuestion) {
 }
 
 } // namespace
-} // namespace zorvane::app
+} // namespace zorvane::main_window

@@ -1,9 +1,9 @@
-#include "ui/main_window_controls.h"
+#include "main_window/controls.h"
 
 #include <cstddef>
 #include <string>
 
-namespace zorvane::ui {
+namespace zorvane::main_window {
 
 namespace {
 
@@ -11,12 +11,12 @@ Text numbered(std::string_view stem, int number) {
     return core::join_texts({stem, std::to_string(number)});
 }
 
-std::array<Text, main_timer_count> make_main_timers() {
-    std::array<Text, main_timer_count> timers;
-    for (int n = 1; n <= main_timer_count; ++n) {
-        timers[static_cast<std::size_t>(n - 1)] = numbered("时钟", n);
+std::array<Text, timer_count> make_timers() {
+    std::array<Text, timer_count> names;
+    for (int n = 1; n <= timer_count; ++n) {
+        names[static_cast<std::size_t>(n - 1)] = numbered("时钟", n);
     }
-    return timers;
+    return names;
 }
 
 // Slots 4 to 8 run on 时钟6 to 时钟10: 时钟4, 时钟5 and 时钟11 drive the index
@@ -26,9 +26,9 @@ constexpr std::array<int, index_line_count> index_timer_numbers = {4, 5, 11};
 
 // No timer drives two things, and each is one of the window's.
 consteval bool timers_drive_one_thing_each() {
-    std::array<int, main_timer_count + 1> uses{};
+    std::array<int, timer_count + 1> uses{};
     const auto use = [&uses](int n) {
-        return n >= 1 && n <= main_timer_count && ++uses[static_cast<std::size_t>(n)] == 1;
+        return n >= 1 && n <= timer_count && ++uses[static_cast<std::size_t>(n)] == 1;
     };
     for (const int n : slot_timer_numbers) {
         if (!use(n)) {
@@ -44,8 +44,8 @@ consteval bool timers_drive_one_thing_each() {
 }
 static_assert(timers_drive_one_thing_each());
 
-const Text& main_timer(int number) {
-    return main_timers()[static_cast<std::size_t>(number - 1)];
+const Text& numbered_timer(int number) {
+    return timers()[static_cast<std::size_t>(number - 1)];
 }
 
 std::array<SlotControls, slot_count> make_slot_controls() {
@@ -53,7 +53,7 @@ std::array<SlotControls, slot_count> make_slot_controls() {
     for (int n = 1; n <= slot_count; ++n) {
         const auto k = static_cast<std::size_t>(n - 1);
         slots[k] = SlotControls{
-            .timer = main_timer(slot_timer_numbers[k]),
+            .timer = numbered_timer(slot_timer_numbers[k]),
             .code_box = numbered("代码", n),
             .shares_box = numbered("股票数量", n),
             .cost_box = numbered("成本", n),
@@ -90,21 +90,21 @@ const std::array<Text, page_field_count>& page_field_boxes() {
     return boxes;
 }
 
-const std::array<Text, main_timer_count>& main_timers() {
-    static const std::array<Text, main_timer_count> timers = make_main_timers();
-    return timers;
+const std::array<Text, timer_count>& timers() {
+    static const std::array<Text, timer_count> names = make_timers();
+    return names;
 }
 
 const std::array<IndexLineControls, index_line_count>& index_line_controls() {
     static const std::array<IndexLineControls, index_line_count> lines = {{
-        {"标签1", main_timer(index_timer_numbers[0])},
-        {"标签3", main_timer(index_timer_numbers[1])},
-        {"标签4", main_timer(index_timer_numbers[2])},
+        {"标签1", numbered_timer(index_timer_numbers[0])},
+        {"标签3", numbered_timer(index_timer_numbers[1])},
+        {"标签4", numbered_timer(index_timer_numbers[2])},
     }};
     return lines;
 }
 
-namespace main_control {
+namespace control {
 
 const std::string_view page_number_box = "编辑框1";
 const std::string_view read_button = "读取";
@@ -112,10 +112,7 @@ const std::string_view save_button = "保存";
 const std::string_view previous_page_button = "上一页";
 const std::string_view next_page_button = "下一页";
 const std::string_view floating_box = "启用悬浮窗";
-const std::string_view tray_menu = "托盘";
-const std::string_view tray_open_item = "打开";
-const std::string_view tray_exit_item = "退出";
 
-} // namespace main_control
+} // namespace control
 
-} // namespace zorvane::ui
+} // namespace zorvane::main_window

@@ -1,25 +1,28 @@
 #pragma once
 
-// The names of the main window's controls that the logic addresses: the grid
-// of eight holding slots, the page's 24 fields, the index strip, the page
-// controls, the check box, the timers and the tray menu. The window's
-// description and every handler take the names from here, so each is spelt
-// once. The names are GBK texts kept in main_window_controls.cpp: a header
-// that the Qt layer may include holds no non-ASCII literal.
+// The main window's id and the names of the controls that the logic
+// addresses: the grid of eight holding slots, the page's 24 fields, the index
+// strip, the page controls, the check box and the timers. The window's
+// description, the pages, the quotes and every handler take the names from
+// here, so each is spelt once. The names are GBK texts kept in controls.cpp:
+// a header that the Qt layer may include holds no non-ASCII literal.
 
 #include "core/text.h"
+#include "ui/window_definition.h"
 
 #include <array>
 #include <string_view>
 
-namespace zorvane::ui {
+namespace zorvane::main_window {
 
 using core::Text;
+
+inline const ui::WindowId window_id = "main";
 
 inline constexpr int slot_count = 8;
 // Code, shares and cost of each slot.
 inline constexpr int page_field_count = 3 * slot_count;
-inline constexpr int main_timer_count = 14;
+inline constexpr int timer_count = 14;
 inline constexpr int index_line_count = 3;
 
 // Slot N: the controls whose names end in N, and the timer that refreshes it.
@@ -42,7 +45,7 @@ const std::array<SlotControls, slot_count>& slot_controls();
 const std::array<Text, page_field_count>& page_field_boxes();
 
 // 时钟1 to 时钟14; element N - 1 is 时钟N.
-const std::array<Text, main_timer_count>& main_timers();
+const std::array<Text, timer_count>& timers();
 
 // One line of the index strip: its label and the timer that refreshes it.
 struct IndexLineControls {
@@ -54,7 +57,7 @@ struct IndexLineControls {
 const std::array<IndexLineControls, index_line_count>& index_line_controls();
 
 // The controls that stand alone.
-namespace main_control {
+namespace control {
 
 extern const std::string_view page_number_box;
 extern const std::string_view read_button;
@@ -62,10 +65,7 @@ extern const std::string_view save_button;
 extern const std::string_view previous_page_button;
 extern const std::string_view next_page_button;
 extern const std::string_view floating_box;
-extern const std::string_view tray_menu;
-extern const std::string_view tray_open_item;
-extern const std::string_view tray_exit_item;
 
-} // namespace main_control
+} // namespace control
 
-} // namespace zorvane::ui
+} // namespace zorvane::main_window

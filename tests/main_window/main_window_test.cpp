@@ -2,14 +2,14 @@
 // second for every slot and index, pages from the buttons, timers behind the
 // save confirmation and merged ticks behind a slow request.
 
-#include "app/program_fixture.h"
+#include "program_fixture.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 namespace {
 
 using test::ScriptedQuoteClient;
@@ -26,7 +26,7 @@ protected:
     void without_floating_window() {
         ASSERT_TRUE(layer_.click(floating_box));
         layer_.settle();
-        ASSERT_FALSE(layer_.window_exists(ui::floating_window_id));
+        ASSERT_FALSE(layer_.window_exists(floating::window_id));
         client_.forget_requests();
     }
     std::ptrdiff_t requests_for(const std::string& path) const {
@@ -34,7 +34,7 @@ protected:
         return std::count(paths.begin(), paths.end(), path);
     }
     std::string caption(const std::string& label) const {
-        return ui::text_property(layer_, {ui::main_window_id, label}, ui::Property::label_text);
+        return ui::text_property(layer_, {window_id, label}, ui::Property::label_text);
     }
 };
 
@@ -55,7 +55,7 @@ const char* const index_symbols[] = {"sh000001", "sz399001", "sz399006"};
 
 TEST_F(ProgramTimersTest, BindsEveryEventOfTheTableAndNothingElse) {
     program_.start();
-    const ui::WindowDefinition* window = layer_.window_definition(ui::main_window_id);
+    const ui::WindowDefinition* window = layer_.window_definition(window_id);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->on_created);
     EXPECT_TRUE(window->on_moved);
@@ -207,4 +207,4 @@ TEST_F(ProgramTimersTest, TicksThatFallDueDuringASlowRequestAreMerged) {
 }
 
 } // namespace
-} // namespace zorvane::app
+} // namespace zorvane::main_window

@@ -1,4 +1,5 @@
-#include "app/main_window.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "support/main_screen.h"
 
 #include <string>
@@ -6,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 namespace {
 
 using core::InputRule;
@@ -66,7 +67,7 @@ std::vector<Expected> expected_controls() {
 
 TEST(MainWindowDescription, ComesOutOnTheScreenAsDescribed) {
     MainScreen main;
-    const ui::WindowDefinition* window = main.screen.window_definition(ui::main_window_id);
+    const ui::WindowDefinition* window = main.screen.window_definition(window_id);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title, "Zorvane");
     EXPECT_EQ(window->left, 50);
@@ -86,14 +87,13 @@ TEST(MainWindowDescription, ComesOutOnTheScreenAsDescribed) {
     EXPECT_TRUE(window->visible);
 
     // Created centred on the primary screen, in integer division.
-    EXPECT_EQ(main.screen.window_rect(ui::main_window_id),
+    EXPECT_EQ(main.screen.window_rect(window_id),
               (ui::ScreenRect{(1920 - 435) / 2, (1080 - 417) / 2, 435, 417}));
     MainScreen odd_screen;
     odd_screen.screen.set_screen_size(1001, 601);
-    odd_screen.screen.discard_window(ui::main_window_id);
-    odd_screen.screen.open_window(ui::main_window_id);
-    EXPECT_EQ(odd_screen.screen.window_rect(ui::main_window_id),
-              (ui::ScreenRect{283, 92, 435, 417}));
+    odd_screen.screen.discard_window(window_id);
+    odd_screen.screen.open_window(window_id);
+    EXPECT_EQ(odd_screen.screen.window_rect(window_id), (ui::ScreenRect{283, 92, 435, 417}));
 }
 
 TEST(MainWindowDescription, EveryControlHasItsPlaceSizeTextAndRule) {
@@ -131,7 +131,7 @@ TEST(MainWindowDescription, EveryControlHasItsPlaceSizeTextAndRule) {
     }
 
     // Fourteen timers, one hidden menu with two items, nothing else.
-    const ui::WindowDefinition* window = main.screen.window_definition(ui::main_window_id);
+    const ui::WindowDefinition* window = main.screen.window_definition(window_id);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->controls.size(), controls.size() + 14 + 3);
     for (int n = 1; n <= 14; ++n) {
@@ -191,4 +191,4 @@ TEST(MainWindowDescription, PastedTextIsNotFiltered) {
 }
 
 } // namespace
-} // namespace zorvane::app
+} // namespace zorvane::main_window

@@ -8,7 +8,7 @@
 #include "core/file_system.h"
 #include "ui/window_layer.h"
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 
 // Handler of the main window's created event. A folder that cannot be made
 // (it exists already, say) is no reason to stop.
@@ -27,4 +27,4 @@ void floating_window_toggled(ui::WindowLayer& layer, core::FileSystem& files);
 // exit code 0; Yes leaves the floating window on the screen alone.
 void main_window_closing(ui::WindowLayer& layer, core::FileSystem& files);
 
-} // namespace zorvane::app
+} // namespace zorvane::main_window

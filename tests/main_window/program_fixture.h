@@ -6,10 +6,11 @@
 
 #include "app/program.h"
 #include "core/local_file_system.h"
-#include "support/temporary_program_directory.h"
+#include "floating/floating_window.h"
+#include "main_window/controls.h"
 #include "support/scripted_quote_client.h"
+#include "support/temporary_program_directory.h"
 #include "ui/simulated/simulated_window_layer.h"
-#include "ui/window_ids.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,16 +18,16 @@
 
 #include <gtest/gtest.h>
 
-namespace zorvane::app {
+namespace zorvane::main_window {
 
-inline const ui::ControlRef main_window{ui::main_window_id, {}};
-inline const ui::ControlRef floating_box{ui::main_window_id, "启用悬浮窗"};
-inline const ui::ControlRef page_box{ui::main_window_id, "编辑框1"};
-inline const ui::ControlRef floating_name{ui::floating_window_id, "股票名"};
+inline const ui::ControlRef main_body{window_id, {}};
+inline const ui::ControlRef floating_box{window_id, "启用悬浮窗"};
+inline const ui::ControlRef page_box{window_id, "编辑框1"};
+inline const ui::ControlRef floating_name{floating::window_id, "股票名"};
 
 class ProgramTest : public testing::Test {
 protected:
-    static ui::ControlRef on_main(const char* control) { return {ui::main_window_id, control}; }
+    static ui::ControlRef on_main(const char* control) { return {window_id, control}; }
 
     std::string edit_text(const ui::ControlRef& box) const {
         return ui::text_property(layer_, box, ui::Property::edit_text);
@@ -34,11 +35,11 @@ protected:
     std::int64_t number(const ui::ControlRef& control, ui::Property property) const {
         return ui::number_property(layer_, control, property);
     }
-    bool main_shown() const { return number(main_window, ui::Property::window_shown) == 1; }
+    bool main_shown() const { return number(main_body, ui::Property::window_shown) == 1; }
     // Where the main window stands when it is centred on the screen.
     ui::ScreenRect centred_main() const { return {(1920 - 435) / 2, (1080 - 417) / 2, 435, 417}; }
     std::optional<std::string> main_tray_tip() const {
-        const std::optional<ui::TrayIcon> icon = layer_.tray_icon(ui::main_window_id);
+        const std::optional<ui::TrayIcon> icon = layer_.tray_icon(window_id);
         if (!icon) {
             return std::nullopt;
         }
@@ -49,10 +50,9 @@ protected:
     // when only the floating window is left afterwards.
     bool close_main_with_yes() {
         layer_.answer_next_message(ui::MessageAnswer::yes);
-        layer_.close(ui::main_window_id);
+        layer_.close(window_id);
         layer_.settle();
-        return !layer_.window_exists(ui::main_window_id) &&
-               layer_.window_exists(ui::floating_window_id);
+        return !layer_.window_exists(window_id) && layer_.window_exists(floating::window_id);
     }
 
     test::TemporaryProgramDirectory folder_;
@@ -60,7 +60,7 @@ protected:
     test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};
     ui::SimulatedWindowLayer layer_{1920, 1080};
-    Program program_{layer_, files_, quotes_};
+    app::Program program_{layer_, files_, quotes_};
 };
 
-} // namespace zorvane::app
+} // namespace zorvane::main_window

@@ -1,0 +1,32 @@
+#pragma once
+
+// The main window with its handlers: the description with every event bound
+// to the handler that serves it. The handlers are those of this folder
+// (lifecycle, tray), of portfolio/ (the page buttons) and of quotes/ (the
+// timers); only here do they meet the window's events.
+
+#include "core/file_system.h"
+#include "quotes/quote_exchange.h"
+#include "ui/window_definition.h"
+#include "ui/window_layer.h"
+
+namespace zorvane::main_window {
+
+class MainWindow {
+public:
+    MainWindow(ui::WindowLayer& layer, core::FileSystem& files, const quotes::QuoteService& quotes);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The window's description with every event bound to its handler; the
+    // handlers call back into this object, which must therefore outlive every
+    // window opened from it.
+    ui::WindowDefinition definition();
+
+private:
+    ui::WindowLayer& layer_;
+    core::FileSystem& files_;
+    const quotes::QuoteService& quotes_;
+};
+
+} // namespace zorvane::main_window
