@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     const core::SteadyClock clock;
     http::BackOffClient client(*platform, clock);
     const quotes::QuoteService quotes(client, host + ":" + port);
-    keep_asking(symbols, [&](const std::string& symbol) {
-        quotes.fetch_quote_fields(quotes.quote_url(symbol));
-    });
+    keep_asking(symbols,
+                [&](const std::string& symbol) { quotes.fetch_quote(quotes.quote_url(symbol)); });
 }
