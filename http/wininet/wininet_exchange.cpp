@@ -181,12 +181,11 @@ void CALLBACK take_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DW
     case INTERNET_STATUS_REQUEST_SENT:
     case INTERNET_STATUS_RECEIVING_RESPONSE:
     case INTERNET_STATUS_RESPONSE_RECEIVED: {
+        // No one is woken for it: the caller looks only once the connect
+        // deadline has passed.
         auto& exchange = *reinterpret_cast<Exchange*>(context);
         const std::lock_guard lock(exchange.monitor);
-        if (!exchange.connected) {
-            exchange.connected = true;
-            exchange.monitor.notify_all();
-        }
+        exchange.connected = true;
         break;
     }
     default:
@@ -253,9 +252,9 @@ std::shared_ptr<Exchange> prepare_exchange(std::shared_ptr<const NativeHandle> r
 
 bool await_exchange(Exchange& exchange) {
     const std::lock_guard lock(exchange.monitor);
-    return exchange.monitor.wait_until(exchange.connect_deadline, [&] {
-        return exchange.connected || exchange.done;
-    }) && exchange.monitor.wait_until(exchange.deadline, [&] { return exchange.done; });
+    const auto done = [&] { return exchange.done; };
+    return exchange.monitor.wait_until(exchange.connect_deadline, done) ||
+           (exchange.connected && exchange.monitor.wait_until(exchange.deadline, done));
 }
 
 // The thread is one of the system's own, not a std::thread: the pthreads
