@@ -26,6 +26,8 @@ public:
     ui::WindowLayer& layer() { return layer_; }
     core::FileSystem& files() { return files_; }
     const quotes::QuoteService& quotes() const { return quotes_; }
+    // The page files, with the pages held unread, for the whole run.
+    portfolio::PageFiles& pages() { return main_window_.pages(); }
     // The floating window's state, kept for the whole run.
     floating::FloatingWindow& floating_window() { return floating_; }
 

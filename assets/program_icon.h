@@ -6,8 +6,8 @@
 
 namespace zorvane::assets {
 
-// The tray icon: an icon file (.ico) holding images of 128, 64, 48, 32 and 16
-// pixels at 32 bits per pixel.
+// The program's icon: an icon file (.ico) holding images of 256 (PNG-compressed),
+// 128, 64, 48, 40, 32, 24, 20 and 16 pixels, the others 32-bit bitmaps.
 core::ByteBuffer program_icon();
 
 } // namespace zorvane::assets

@@ -1,29 +1,45 @@
-// Memory and time of loading page files far larger than a page, each load in
-// a child process of its own, against loading an ordinary page in the same
-// run. Beside each load_page figure stands the whole-file way of reading a
-// page (the file read whole, its text split at every bar), for comparison.
+// Memory and time of huge page files, each measured in a child process of its
+// own against an ordinary page in the same run:
 //
-//   page_load_bench [file size in MiB, 50 by default]
+// - loading alone: load_page of page files far larger than a page, beside
+//   the whole-file way of reading one (the file read whole, its text split at
+//   every bar);
+// - the whole program on the simulated screen, with page 1 a file of each
+//   shape a page file may take (tests/support/huge_pages.h): the resident
+//   memory it grows by when it starts and at its peak, the time of the start,
+//   of a second of ticks, of each page button and of Esc, and whether saving
+//   gave the page's bytes back.
 //
-// Goal: every page file loads within a few MiB of an ordinary page, apart
-// from the bytes of its 24 fields, and without a noticeable pause.
+//   page_load_bench [file size in MiB, 50 by default] [only this shape of page 1]
+//   page_load_bench --write SHAPE MiB FILE     (writes one page file and ends)
+//
+// Goals: a page file of any shape costs at most 150 MB more than an empty
+// page, every button and Esc answers within a second, and the bytes of the
+// fields come back exactly.
 
+#include "app/program.h"
 #include "core/local_file_system.h"
 #include "main_window/controls.h"
 #include "main_window/description.h"
 #include "portfolio/page_files.h"
+#include "support/huge_pages.h"
+#include "support/scripted_quote_client.h"
 #include "ui/simulated/simulated_window_layer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -49,8 +65,11 @@ double status_mib(const char* field) {
     return -1;
 }
 
-// How far the resident memory of a child grows over work, and how long work takes.
-Figures measure(const std::function<void()>& work) {
+// Runs work in a child process and gives back what it returned; a
+// default-made result when the child failed.
+template <typename Result>
+Result in_child(const std::function<Result()>& work) {
+    static_assert(std::is_trivially_copyable_v<Result>);
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) {
         return {};
@@ -58,26 +77,49 @@ Figures measure(const std::function<void()>& work) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_ends[0]);
-        // Resets the peak, so that it counts from here.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = status_mib("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        const Figures figures{status_mib("VmHWM:") - before, took.count()};
-        [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], &figures, sizeof figures);
+        const Result result = work();
+        [[maybe_unused]] const ssize_t written = ::write(pipe_ends[1], &result, sizeof result);
         ::_exit(0);
     }
     ::close(pipe_ends[1]);
-    Figures figures;
-    if (child < 0 || ::read(pipe_ends[0], &figures, sizeof figures) != sizeof figures) {
-        figures = {};
+    Result result{};
+    if (child < 0 || ::read(pipe_ends[0], &result, sizeof result) != sizeof result) {
+        result = {};
     }
     ::close(pipe_ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return figures;
+    return result;
+}
+
+// Resets the peak of the resident memory, so that it counts from here.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The CPU time this process has used, in ms: on a busy machine, what a step
+// costs without the time it waited for a core.
+double cpu_ms() {
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// How far the resident memory of a child grows over work, and how long work takes.
+Figures measure(const std::function<void()>& work) {
+    return in_child<Figures>([&work] {
+        reset_peak();
+        const double before = status_mib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double ms = milliseconds_since(start);
+        return Figures{status_mib("VmHWM:") - before, ms};
+    });
 }
 
 void write_file(const fs::path& file, const std::string& head, const std::string& filler,
@@ -103,11 +145,111 @@ std::string page(const std::vector<std::string>& fields) {
     return bytes;
 }
 
+// What the program on the simulated screen does, one step after another.
+enum Step { start, ticks, save_button, read_button, next_button, previous_button, escape, steps };
+constexpr const char* step_names[steps] = {"start", "1 s ticks", "save", "read",
+                                           "next",  "previous",  "Esc"};
+
+struct ProgramFigures {
+    double resident_mib = -1; // grown by, once page 1 is on screen
+    double peak_mib = -1;     // at the most, over every step
+    double cpu_ms[steps] = {};
+    double slowest_wall_ms = 0;
+    bool bytes_kept = false;
+    bool ran = false;
+};
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream in_a(a, std::ios::binary);
+    std::ifstream in_b(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(in_a), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(in_b), std::istreambuf_iterator<char>());
+}
+
+// The program with page file 1 as it lies in folder, through every step;
+// expected is what page file 1 must hold after each save.
+ProgramFigures run_program(const fs::path& root, const fs::path& expected) {
+    return in_child<ProgramFigures>([&] {
+        core::LocalFileSystem files(core::Text(root.string()));
+        test::ScriptedQuoteClient client;
+        client.note_requests = false;
+        const quotes::QuoteService quotes(client, "quotes.test");
+        ui::SimulatedWindowLayer screen;
+        app::Program program(screen, files, quotes);
+        const fs::path page = root / fs::path(std::u8string(u8"Zorvane配置文件")) / "1.ini";
+        const auto click = [&screen](std::string_view button) {
+            screen.click({main_window::window_id, core::Text(button)});
+        };
+
+        ProgramFigures figures;
+        figures.bytes_kept = true;
+        reset_peak();
+        const double before = status_mib("VmRSS:");
+        const std::function<void()> work[steps] = {
+            [&] {
+                program.start();
+                screen.settle();
+            },
+            [&] { screen.advance(1000); },
+            [&] {
+                screen.answer_next_message(ui::MessageAnswer::ok);
+                click(main_window::control::save_button);
+            },
+            [&] { click(main_window::control::read_button); },
+            [&] { click(main_window::control::next_page_button); },
+            [&] { click(main_window::control::previous_page_button); },
+            [&] {
+                screen.answer_next_message(ui::MessageAnswer::yes);
+                screen.press_escape(main_window::window_id);
+                screen.settle();
+            },
+        };
+        for (int step = 0; step < steps; ++step) {
+            const auto begun = std::chrono::steady_clock::now();
+            const double cpu_before = cpu_ms();
+            work[step]();
+            figures.cpu_ms[step] = cpu_ms() - cpu_before;
+            figures.slowest_wall_ms = std::max(figures.slowest_wall_ms, milliseconds_since(begun));
+            if (step == start) {
+                figures.resident_mib = status_mib("VmRSS:") - before;
+            }
+            if (step == save_button || step == escape) {
+                figures.bytes_kept = figures.bytes_kept && same_bytes(page, expected);
+            }
+        }
+        figures.peak_mib = status_mib("VmHWM:") - before;
+        figures.ran = screen.faults().empty();
+        return figures;
+    });
+}
+
 } // namespace
 
+// page_load_bench --write SHAPE MiB FILE: writes page file FILE in that shape
+// ("empty page" for the empty page), for bench/huge_page_desktop_bench.sh.
+int write_page_file(const std::string& shape_name, std::size_t size, const fs::path& file) {
+    if (shape_name == "empty page") {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << page({});
+        return 0;
+    }
+    for (const test::HugePageShape& shape : test::huge_page_shapes()) {
+        if (shape.name == shape_name) {
+            test::write_huge_page(file, shape, size);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "page_load_bench: no shape \"%s\"\n", shape_name.c_str());
+    return 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--write") {
+        return write_page_file(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, argv[4]);
+    }
     const std::size_t size_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const std::size_t size = size_mib << 20;
+    // With a shape's name, only the program with page 1 in that shape, for a profiler.
+    const std::string only_shape = argc > 2 ? argv[2] : "";
 
     char pattern[] = "/tmp/zorvane-page-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
@@ -117,12 +259,13 @@ int main(int argc, char** argv) {
     const fs::path folder = root / fs::path(std::u8string(u8"Zorvane配置文件"));
     fs::create_directories(folder);
     core::LocalFileSystem files(core::Text(root.string()));
+    portfolio::PageFiles pages(files);
 
     ui::SimulatedWindowLayer screen;
     screen.define_window(main_window::description());
     screen.open_window(main_window::window_id);
 
-    const auto load = [&] { portfolio::load_page(screen, files); };
+    const auto load = [&] { portfolio::load_page(screen, pages); };
     const auto whole_file = [&] {
         const core::TextArray items = core::split_at(
             core::bytes_to_text(files.read_file(portfolio::page_file_path(files, "1"))), "|");
@@ -154,6 +297,9 @@ int main(int argc, char** argv) {
     std::printf("%-38s %9s %22s %22s %9s\n", "page file 1.ini", "MiB", "load_page: MiB, ms",
                 "whole file: MiB, ms", "ratio");
     for (const Case& c : cases) {
+        if (!only_shape.empty()) {
+            break;
+        }
         write_file(file, c.head, c.filler, c.size);
         const Figures bounded = measure(load);
         const Figures whole = measure(whole_file);
@@ -165,7 +311,51 @@ int main(int argc, char** argv) {
                     bounded.ms, whole.peak_mib, whole.ms,
                     baseline.peak_mib > 0 ? bounded.peak_mib / baseline.peak_mib : 0);
     }
-    std::printf("ratio: peak growth of load_page against the ordinary page's\n");
+    std::printf("ratio: peak growth of load_page against the ordinary page's\n\n");
+
+    // The whole program, page 1 in each shape, against an empty page 1.
+    const fs::path expected = root / "expected.ini";
+    const auto write_empty_page = [&expected] {
+        std::ofstream(expected, std::ios::binary | std::ios::trunc) << page({});
+    };
+    std::printf("%-24s %8s %10s %10s", "page file 1.ini, program", "MiB", "+resident", "+peak");
+    for (const char* name : step_names) {
+        std::printf(" %9s", name);
+    }
+    std::printf(" %9s %6s\n", "wall max", "bytes");
+    ProgramFigures empty_page;
+    const auto report = [&](const char* name, std::uintmax_t file_size,
+                            const ProgramFigures& figures) {
+        std::printf("%-24s %8.1f %10.1f %10.1f", name, static_cast<double>(file_size) / (1 << 20),
+                    figures.resident_mib - empty_page.resident_mib,
+                    figures.peak_mib - empty_page.peak_mib);
+        for (const double ms : figures.cpu_ms) {
+            std::printf(" %9.1f", ms);
+        }
+        std::printf(" %9.1f %6s%s\n", figures.slowest_wall_ms, figures.bytes_kept ? "kept" : "LOST",
+                    figures.ran ? "" : " (the screen noted faults)");
+    };
+    write_empty_page();
+    fs::copy_file(expected, file, fs::copy_options::overwrite_existing);
+    empty_page = run_program(root, expected);
+    report("empty page (baseline)", fs::file_size(expected), empty_page);
+    for (const test::HugePageShape& shape : test::huge_page_shapes()) {
+        if (!only_shape.empty() && shape.name != only_shape) {
+            continue;
+        }
+        test::write_huge_page(file, shape, size);
+        if (test::huge_page_saves_whole(shape)) {
+            fs::copy_file(file, expected, fs::copy_options::overwrite_existing);
+        } else {
+            write_empty_page();
+        }
+        const std::uintmax_t file_size = fs::file_size(file);
+        report(shape.name, file_size, run_program(root, expected));
+    }
+    std::printf("+resident, +peak: MiB beyond the empty page's, which grew by %.1f and peaked at "
+                "%.1f MiB;\nsteps: CPU ms of each; wall max: wall-clock ms of the slowest step; "
+                "bytes: page 1 after each save as it must be\n",
+                empty_page.resident_mib, empty_page.peak_mib);
     fs::remove_all(root);
     return 0;
 }

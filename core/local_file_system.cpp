@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -83,14 +84,47 @@ fs::path next_temporary_name(const fs::path& folder) {
     return folder / name;
 }
 
-ByteBuffer read_regular_file(const fs::path& file) {
+std::optional<ByteBuffer> read_regular_file(const fs::path& file) {
     ByteBuffer content;
-    const bool read =
+    const ReadResult result =
         read_regular_file_pieces(file, [&content](std::span<const unsigned char> piece) {
             content.insert(content.end(), piece.begin(), piece.end());
             return true;
         });
-    return read ? content : ByteBuffer();
+    if (result != ReadResult::read) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+bool replace_file(const fs::path& target, const ByteBuffer& content) {
+    return replace_file(
+        target, [&content](const FileSystem::PieceWriter& write) { return write(content); });
+}
+
+bool write_in_blocks(const FileSystem::ContentGiver& give,
+                     const FileSystem::PieceWriter& write_block) {
+    constexpr std::size_t block_size = 65536;
+    ByteBuffer block;
+    block.reserve(block_size);
+    bool failed = false;
+    const auto write_held = [&] {
+        failed = failed || (!block.empty() && !write_block(block));
+        block.clear();
+        return !failed;
+    };
+    const bool given = give([&](std::span<const unsigned char> piece) {
+        if (failed || (block.size() + piece.size() > block_size && !write_held())) {
+            return false;
+        }
+        if (piece.size() >= block_size) {
+            failed = !write_block(piece);
+        } else {
+            block.insert(block.end(), piece.begin(), piece.end());
+        }
+        return !failed;
+    });
+    return given && write_held();
 }
 
 } // namespace file_calls
@@ -146,15 +180,11 @@ bool LocalFileSystem::create_folder(std::string_view path) {
     return fs::create_directory(native_path(path), error);
 }
 
-ByteBuffer LocalFileSystem::read_file(std::string_view path) const {
-    return file_calls::read_regular_file(native_path(path));
-}
-
-bool LocalFileSystem::read_file_pieces(std::string_view path, const PieceTaker& take) const {
+ReadResult LocalFileSystem::read_file_pieces(std::string_view path, const PieceTaker& take) const {
     return file_calls::read_regular_file_pieces(native_path(path), take);
 }
 
-bool LocalFileSystem::write_file(std::string_view path, const ByteBuffer& content) {
+bool LocalFileSystem::write_file_pieces(std::string_view path, const ContentGiver& give) {
     fs::path target = native_path(path);
     if (!target.has_filename()) {
         return false;
@@ -168,7 +198,7 @@ bool LocalFileSystem::write_file(std::string_view path, const ByteBuffer& conten
         }
     }
     remove_stale_temporaries(target.parent_path());
-    return file_calls::replace_file(target, content);
+    return file_calls::replace_file(target, give);
 }
 
 } // namespace zorvane::core

@@ -29,17 +29,15 @@ public:
     Text program_directory() const override;
     // Creates one folder; its parent must exist.
     bool create_folder(std::string_view path) override;
-    // Only regular files are read; anything else reads as the empty buffer.
-    ByteBuffer read_file(std::string_view path) const override;
-    // In pieces of 64 KiB; only regular files, like read_file.
-    bool read_file_pieces(std::string_view path, const PieceTaker& take) const override;
+    // In pieces of 64 KiB; only regular files: anything else is unreadable.
+    ReadResult read_file_pieces(std::string_view path, const PieceTaker& take) const override;
     // The content goes to a new file beside the target, which is flushed to the
     // disk and then renamed over the target. Whoever reads the file sees the
     // old or the new content whole, never a part; when any step fails, the old
     // file stays as it was and the new one is removed. The first write into a
     // folder removes the temporary files there that earlier runs, killed in
     // the middle of a save, left behind; those of copies still running stay.
-    bool write_file(std::string_view path, const ByteBuffer& content) override;
+    bool write_file_pieces(std::string_view path, const ContentGiver& give) override;
 
 private:
     Text program_directory_;

@@ -40,7 +40,7 @@ private:
     int fd_;
 };
 
-bool write_all(int fd, const ByteBuffer& content) {
+bool write_all(int fd, std::span<const unsigned char> content) {
     const unsigned char* data = content.data();
     std::size_t left = content.size();
     while (left > 0) {
@@ -98,32 +98,38 @@ bool process_is_running(std::uint64_t id) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-bool read_regular_file_pieces(const fs::path& file, const PieceTaker& take) {
+ReadResult read_regular_file_pieces(const fs::path& file, const FileSystem::PieceTaker& take) {
     // Non-blocking, so that a named pipe in the file's place cannot hold the program.
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.is_open()) {
+        // Nothing of that name, or no folder on the way to it.
+        return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG
+                   ? ReadResult::missing
+                   : ReadResult::unreadable;
+    }
     struct stat status {};
-    if (!fd.is_open() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return ReadResult::unreadable;
     }
     unsigned char chunk[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got == 0) {
-            return true;
+            return ReadResult::read;
         }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return ReadResult::unreadable;
         }
         if (!take(std::span(chunk, static_cast<std::size_t>(got)))) {
-            return true;
+            return ReadResult::read;
         }
     }
 }
 
-bool replace_file(const fs::path& target, const ByteBuffer& content) {
+bool replace_file(const fs::path& target, const FileSystem::ContentGiver& give) {
     // A new file gets the usual permissions; a replaced one keeps its own. A
     // file the user may not write is left alone, as when opening it failed.
     mode_t mode = 0666;
@@ -142,8 +148,13 @@ bool replace_file(const fs::path& target, const ByteBuffer& content) {
     if (!fd.is_open()) {
         return false;
     }
-    const bool written = (!exists || ::fchmod(fd.get(), mode) == 0) &&
-                         write_all(fd.get(), content) && ::fsync(fd.get()) == 0;
+    const int descriptor = fd.get();
+    const bool written = (!exists || ::fchmod(descriptor, mode) == 0) &&
+                         write_in_blocks(give,
+                                         [descriptor](std::span<const unsigned char> block) {
+                                             return write_all(descriptor, block);
+                                         }) &&
+                         ::fsync(descriptor) == 0;
     const bool closed = fd.close();
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -38,7 +38,7 @@ private:
 // WriteFile and ReadFile count in DWORD: larger contents go in pieces.
 constexpr std::size_t largest_piece = std::size_t{1} << 30;
 
-bool write_all(HANDLE file, const ByteBuffer& content) {
+bool write_all(HANDLE file, std::span<const unsigned char> content) {
     const unsigned char* data = content.data();
     std::size_t left = content.size();
     while (left > 0) {
@@ -51,6 +51,15 @@ bool write_all(HANDLE file, const ByteBuffer& content) {
         left -= written;
     }
     return true;
+}
+
+// Someone who holds a file only for a moment (a virus scanner, an indexer) is
+// waited for a little, never long: the window must not lock.
+constexpr int busy_attempts = 10;
+constexpr DWORD busy_pause_ms = 10;
+
+bool held_by_another_program(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 // Creates a file of a name no one else uses in folder, open for writing and
@@ -90,24 +99,20 @@ bool may_be_replaced(const fs::path& target) {
 // someone has target open, though; ReplaceFileW can then put the new content
 // in place when that someone shares the file for deleting (as viewers and
 // backup programs do), but it removes the old file before it moves the new
-// one, so it comes second. Someone who holds the file only for a moment (a
-// virus scanner, an indexer) is waited for a little, never long: the window
-// must not lock. A reader that does not share the file for deleting keeps
-// the old page until it lets go; the save fails and changes nothing.
+// one, so it comes second. A reader that does not share the file for deleting keeps
+// the old page until it lets go; the save fails and changes nothing. Someone
+// who holds the file only for a moment is waited for a little.
 bool move_into_place(const fs::path& temporary, const fs::path& target) {
-    constexpr int attempts = 10;
-    constexpr DWORD pause_ms = 10;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    for (int attempt = 0; attempt < busy_attempts; ++attempt) {
         if (attempt > 0) {
-            Sleep(pause_ms);
+            Sleep(busy_pause_ms);
         }
         if (MoveFileExW(temporary.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return true;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
-            error != ERROR_LOCK_VIOLATION) {
+        if (error != ERROR_ACCESS_DENIED && !held_by_another_program(error)) {
             return false;
         }
         if (may_be_replaced(target) &&
@@ -117,6 +122,36 @@ bool move_into_place(const fs::path& temporary, const fs::path& target) {
         }
     }
     return false;
+}
+
+// Opens file for reading; others may read it, or replace it whole, while it
+// is read, but no one may write into it meanwhile. A program that holds it
+// without letting others read is waited for a little. A folder does not open
+// without FILE_FLAG_BACKUP_SEMANTICS, so it counts as unreadable.
+HANDLE open_for_reading(const fs::path& file, ReadResult& failure) {
+    for (int attempt = 0; attempt < busy_attempts; ++attempt) {
+        if (attempt > 0) {
+            Sleep(busy_pause_ms);
+        }
+        const HANDLE handle =
+            CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            return handle;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
+            error == ERROR_FILENAME_EXCED_RANGE) {
+            failure = ReadResult::missing;
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!held_by_another_program(error)) {
+            break;
+        }
+    }
+    failure = ReadResult::unreadable;
+    return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
@@ -139,31 +174,30 @@ bool process_is_running(std::uint64_t id) {
     return running;
 }
 
-bool read_regular_file_pieces(const fs::path& file, const PieceTaker& take) {
-    // Others may read it, or replace it whole, while it is read; no one may
-    // write into it meanwhile. A folder does not open without
-    // FILE_FLAG_BACKUP_SEMANTICS.
-    FileHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.is_open() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
-        return false;
+ReadResult read_regular_file_pieces(const fs::path& file, const FileSystem::PieceTaker& take) {
+    ReadResult failure = ReadResult::unreadable;
+    FileHandle handle(open_for_reading(file, failure));
+    if (!handle.is_open()) {
+        return failure;
+    }
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return ReadResult::unreadable;
     }
     unsigned char chunk[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(handle.get(), chunk, sizeof chunk, &got, nullptr)) {
-            return false;
+            return ReadResult::unreadable;
         }
         if (got == 0) {
-            return true;
+            return ReadResult::read;
         }
         if (!take(std::span(chunk, static_cast<std::size_t>(got)))) {
-            return true;
+            return ReadResult::read;
         }
     }
 }
-
-bool replace_file(const fs::path& target, const ByteBuffer& content) {
+bool replace_file(const fs::path& target, const FileSystem::ContentGiver& give) {
     // A read-only file is left alone, as when opening it for writing failed;
     // so is anything that is not a plain file.
     const DWORD attributes = GetFileAttributesW(target.c_str());
@@ -177,7 +211,12 @@ bool replace_file(const fs::path& target, const ByteBuffer& content) {
     if (!file.is_open()) {
         return false;
     }
-    const bool written = write_all(file.get(), content) && FlushFileBuffers(file.get());
+    const HANDLE handle = file.get();
+    const bool written = write_in_blocks(give,
+                                         [handle](std::span<const unsigned char> block) {
+                                             return write_all(handle, block);
+                                         }) &&
+                         FlushFileBuffers(handle);
     const bool closed = file.close();
     if (!written || !closed) {
         DeleteFileW(temporary.c_str());

@@ -25,11 +25,11 @@ void trim_fraction_zeros(Text& number) {
     }
 }
 
+} // namespace
+
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-} // namespace
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

@@ -10,6 +10,8 @@
 namespace zorvane::core {
 
 bool is_digit(char c);
+// C white space: space, tab, LF, VT, FF, CR.
+bool is_c_space(char c);
 
 // Index of the first byte after the digits that start at i.
 std::size_t skip_digits(std::string_view text, std::size_t i);

@@ -4,6 +4,7 @@
 #include "core/file_calls.h"
 #include "core/local_file_system.h"
 
+#include <optional>
 #include <system_error>
 
 namespace zorvane::core {
@@ -49,12 +50,11 @@ void copy_pages(const fs::path& from, const fs::path& to) {
             continue;
         }
         const fs::path page = entries->path();
-        const ByteBuffer content = file_calls::read_regular_file(page);
-        std::error_code unreadable;
-        if (content.empty() && fs::file_size(page, unreadable) != 0) {
+        const std::optional<ByteBuffer> content = file_calls::read_regular_file(page);
+        if (!content) {
             continue; // a page that cannot be read cannot be copied either
         }
-        copied = file_calls::replace_file(staging / page.filename(), content);
+        copied = file_calls::replace_file(staging / page.filename(), *content);
     }
     copied = copied && !error;
     if (copied) {

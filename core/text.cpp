@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace zorvane::core {
 
@@ -371,44 +373,84 @@ TextArray PieceSplitter::finish() {
     return std::move(items_);
 }
 
+namespace {
+
+// The bytes fold_full_width gives for a text, one at a time from its start,
+// so that a reader who stops early folds, and copies, none of the rest.
+class FoldedBytes {
+public:
+    explicit FoldedBytes(std::string_view text)
+        : text_(text) {}
+
+    // The next byte; nothing once the text is used up.
+    std::optional<char> next() {
+        if (second_pending_) {
+            second_pending_ = false;
+            return second_;
+        }
+        if (i_ == text_.size()) {
+            return std::nullopt;
+        }
+        const unsigned char lead = byte_at(text_, i_++);
+        if (!is_lead_byte(lead)) {
+            return static_cast<char>(lead);
+        }
+        if (i_ == text_.size()) {
+            return std::nullopt; // a lead byte without its trail byte is dropped
+        }
+        const unsigned char trail = byte_at(text_, i_++);
+        if (lead == 0xA1 && trail == 0xA1) {
+            return ' ';
+        }
+        if (lead == 0xA1 && trail == 0xAB) {
+            return '~';
+        }
+        if (lead == 0xA1 && (trail == 0xEE || trail == 0xEF)) {
+            return '*';
+        }
+        if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
+            return static_cast<char>(trail - 0x80);
+        }
+        second_ = static_cast<char>(trail);
+        second_pending_ = true;
+        return static_cast<char>(lead);
+    }
+
+private:
+    std::string_view text_;
+    Size i_ = 0;
+    char second_ = 0; // of a character that stays as it is
+    bool second_pending_ = false;
+};
+
+} // namespace
+
 Text fold_full_width(std::string_view text) {
     Text result;
     result.reserve(text.size());
-    for (Size i = 0; i < text.size(); ++i) {
-        const unsigned char lead = byte_at(text, i);
-        if (!is_lead_byte(lead)) {
-            result.push_back(text[i]);
-            continue;
-        }
-        if (i + 1 == text.size()) {
-            break; // a lead byte without its trail byte is dropped
-        }
-        const unsigned char trail = byte_at(text, ++i);
-        if (lead == 0xA1 && trail == 0xA1) {
-            result.push_back(' ');
-        } else if (lead == 0xA1 && trail == 0xAB) {
-            result.push_back('~');
-        } else if (lead == 0xA1 && (trail == 0xEE || trail == 0xEF)) {
-            result.push_back('*');
-        } else if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
-            result.push_back(static_cast<char>(trail - 0x80));
-        } else {
-            result.push_back(static_cast<char>(lead));
-            result.push_back(static_cast<char>(trail));
-        }
+    FoldedBytes folded(text);
+    while (const std::optional<char> byte = folded.next()) {
+        result.push_back(*byte);
     }
     return result;
 }
 
 std::int32_t parse_integer(std::string_view typed) {
-    const Text text = fold_full_width(typed);
-    const auto [start, negative] = skip_space_and_sign(text);
-    Size i = start;
+    // Folded only as far as the number reaches: a long text is not copied.
+    FoldedBytes text(typed);
+    std::optional<char> byte = text.next();
+    while (byte && is_c_space(*byte)) {
+        byte = text.next();
+    }
+    const bool negative = byte == '-';
+    if (byte == '+' || byte == '-') {
+        byte = text.next();
+    }
     // Unsigned arithmetic wraps around in 32 bits, as the reading of codes
     // and page numbers always has.
     std::uint32_t value = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
-        value = value * 10U + static_cast<std::uint32_t>(text[i] - '0');
+    for (; byte && is_digit(*byte); byte = text.next()) {
+        value = value * 10U + static_cast<std::uint32_t>(*byte - '0');
     }
     if (negative) {
         value = 0U - value;

@@ -140,7 +140,10 @@ void FloatingWindow::advance_and_read() {
     rotation_index_ += 1;
     assert(rotation_index_ >= first_code_item && rotation_index_ <= last_code_item);
 
-    page_items_ = portfolio::read_page_file(files_, page_file_path());
+    // Only the items up to the last code are read: the window shows no more.
+    // The last reading goes first, so that two are never held at once.
+    page_items_.clear();
+    page_items_ = portfolio::read_page_file(files_, page_file_path(), last_code_item);
     if (!page_items_.empty()) {
         show_holding();
     }
@@ -153,8 +156,7 @@ void FloatingWindow::show_holding() {
         return;
     }
     const Text& code = page_items_[static_cast<std::size_t>(rotation_index_ - 1)];
-    const std::optional<quotes::Quote> quote =
-        quotes_.fetch_quote(quotes_.quote_url(quotes::stock_symbol(code)));
+    const std::optional<quotes::Quote> quote = quotes_.fetch_quote(quotes_.code_quote_url(code));
     // Name, change and colour belong together: a reply that lacks the change
     // in percent keeps the previous holding on show rather than half of this one.
     if (!quote) {

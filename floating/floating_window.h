@@ -36,7 +36,7 @@ public:
     // Places the window near the top right corner of the primary screen.
     void place_at_start();
     // Moves on to the next code (items 2 to 9 in turn), rereads page file 1
-    // and shows that holding when the file has any item.
+    // as far as item 9 and shows that holding when the file has any item.
     void advance_and_read();
     // Fetches the quote of the code at the rotation index and writes both
     // labels. A page file with fewer items than the index, or a reply with
@@ -45,6 +45,7 @@ public:
 
     // The page item shown last (2 to 9 between turns; 0 before the first).
     int rotation_index() const { return rotation_index_; }
+    // Items 1 to 9 of the last reading, item 1 left empty.
     const TextArray& page_items() const { return page_items_; }
     // "<program directory>\Zorvane配置文件\\1.ini", as GBK.
     Text page_file_path() const;

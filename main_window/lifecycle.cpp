@@ -19,12 +19,12 @@ void tick_floating_box(ui::WindowLayer& layer) {
 
 } // namespace
 
-void main_window_created(ui::WindowLayer& layer, core::FileSystem& files) {
-    files.create_folder(portfolio::page_folder_path(files));
+void main_window_created(ui::WindowLayer& layer, portfolio::PageFiles& pages) {
+    pages.files().create_folder(portfolio::page_folder_path(pages.files()));
     // The page number box holds its initial "1" here, so this loads page 1.
     assert(ui::text_property(layer, {window_id, ui::Text(control::page_number_box)},
                              ui::Property::edit_text) == "1");
-    portfolio::load_page(layer, files);
+    portfolio::load_page(layer, pages);
     show_floating_window(layer);
     tick_floating_box(layer);
 }
@@ -37,17 +37,19 @@ void show_floating_window(ui::WindowLayer& layer) {
     show_tray_icon(layer);
 }
 
-void floating_window_toggled(ui::WindowLayer& layer, core::FileSystem& files) {
+void floating_window_toggled(ui::WindowLayer& layer, portfolio::PageFiles& pages) {
     if (ui::number_property(layer, floating_box, ui::Property::box_ticked) == 1) {
         show_floating_window(layer);
     } else if (layer.window_exists(floating::window_id)) {
         layer.discard_window(floating::window_id);
     }
-    portfolio::save_page(layer, files);
+    portfolio::save_page_or_say_so(layer, pages);
 }
 
-void main_window_closing(ui::WindowLayer& layer, core::FileSystem& files) {
-    portfolio::save_page(layer, files);
+void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages) {
+    // A save that fails is said so before the question, so that the user
+    // knows it when choosing whether the program stays.
+    portfolio::save_page_or_say_so(layer, pages);
     const ui::MessageAnswer answer =
         layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
     if (answer == ui::MessageAnswer::no) {

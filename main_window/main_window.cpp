@@ -29,7 +29,7 @@ ui::ControlDefinition* find_control(ui::WindowDefinition& definition, std::strin
 MainWindow::MainWindow(ui::WindowLayer& layer, core::FileSystem& files,
                        const quotes::QuoteService& quotes)
     : layer_(layer)
-    , files_(files)
+    , pages_(files)
     , quotes_(quotes) {}
 
 ui::WindowDefinition MainWindow::definition() {
@@ -41,12 +41,12 @@ ui::WindowDefinition MainWindow::definition() {
         return *control;
     };
 
-    window.on_created = [this] { main_window_created(layer_, files_); };
+    window.on_created = [this] { main_window_created(layer_, pages_); };
     window.on_moved = [this] { main_window_minimised(layer_); };
-    window.on_will_be_destroyed = [this] { main_window_closing(layer_, files_); };
+    window.on_will_be_destroyed = [this] { main_window_closing(layer_, pages_); };
     window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
     namespace name = control;
-    bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, files_); };
+    bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, pages_); };
     for (const TrayMenuItem& item : tray_menu_items()) {
         bind(item.name).on_selected = [this, handler = item.on_selected] { handler(layer_); };
     }
@@ -62,12 +62,12 @@ ui::WindowDefinition MainWindow::definition() {
             quotes::refresh_index_label(layer_, quotes_, row);
         };
     }
-    bind(name::read_button).on_clicked = [this] { portfolio::read_page_clicked(layer_, files_); };
-    bind(name::save_button).on_clicked = [this] { portfolio::save_page_clicked(layer_, files_); };
+    bind(name::read_button).on_clicked = [this] { portfolio::read_page_clicked(layer_, pages_); };
+    bind(name::save_button).on_clicked = [this] { portfolio::save_page_clicked(layer_, pages_); };
     bind(name::previous_page_button).on_clicked = [this] {
-        portfolio::previous_page(layer_, files_);
+        portfolio::previous_page(layer_, pages_);
     };
-    bind(name::next_page_button).on_clicked = [this] { portfolio::next_page(layer_, files_); };
+    bind(name::next_page_button).on_clicked = [this] { portfolio::next_page(layer_, pages_); };
     return window;
 }
 

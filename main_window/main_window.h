@@ -6,6 +6,7 @@
 // timers); only here do they meet the window's events.
 
 #include "core/file_system.h"
+#include "portfolio/page_files.h"
 #include "quotes/quote_exchange.h"
 #include "ui/window_definition.h"
 #include "ui/window_layer.h"
@@ -23,9 +24,13 @@ public:
     // window opened from it.
     ui::WindowDefinition definition();
 
+    // The page files, with the pages held unread, for the whole run: a
+    // window opened anew remembers what the one before could not read.
+    portfolio::PageFiles& pages() { return pages_; }
+
 private:
     ui::WindowLayer& layer_;
-    core::FileSystem& files_;
+    portfolio::PageFiles pages_;
     const quotes::QuoteService& quotes_;
 };
 

@@ -36,21 +36,25 @@ void clear_grid(ui::WindowLayer& layer) {
     }
 }
 
-void next_page(ui::WindowLayer& layer, core::FileSystem& files) {
-    save_page(layer, files);
+void next_page(ui::WindowLayer& layer, PageFiles& pages) {
+    if (!save_page_or_say_so(layer, pages)) {
+        return;
+    }
     set_page_number(layer, static_cast<double>(page_number(layer)) + 1);
     clear_grid(layer);
-    load_page(layer, files);
+    load_page(layer, pages);
 }
 
-void previous_page(ui::WindowLayer& layer, core::FileSystem& files) {
-    save_page(layer, files);
+void previous_page(ui::WindowLayer& layer, PageFiles& pages) {
+    if (!save_page_or_say_so(layer, pages)) {
+        return;
+    }
     set_page_number(layer, static_cast<double>(page_number(layer)) - 1);
     if (page_number(layer) <= 0) {
         layer.assign_property(page_box(), ui::Property::edit_text, Text("1"));
     }
     clear_grid(layer);
-    load_page(layer, files);
+    load_page(layer, pages);
 }
 
 } // namespace zorvane::portfolio

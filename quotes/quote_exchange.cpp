@@ -57,6 +57,11 @@ Text QuoteService::quote_url(std::string_view symbol) const {
     return core::join_texts({"http://", host_, "/list=s_", symbol});
 }
 
+Text QuoteService::code_quote_url(std::string_view code) const {
+    // The symbol ends the URL.
+    return core::join_texts({quote_url(market_prefix(code)), code});
+}
+
 TextArray QuoteService::fetch_quote_fields(std::string_view url) const {
     http::RequestOptions options;
     options.extra_headers = quote_referer;

@@ -56,6 +56,9 @@ public:
 
     // "http://" + host + "/list=s_" + symbol.
     Text quote_url(std::string_view symbol) const;
+    // quote_url of stock_symbol(code), made without the symbol apart: a long
+    // text in a code box is copied once, into the URL.
+    Text code_quote_url(std::string_view code) const;
     // One request; every failure gives no fields.
     TextArray fetch_quote_fields(std::string_view url) const;
     // One request; none when the reply has no payload or too few fields,

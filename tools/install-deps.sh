@@ -25,6 +25,8 @@ windows=(
   xvfb xauth openbox trayer x11-utils xdotool imagemagick
   # a font with CJK glyphs, which wine's fonts lack
   fonts-wqy-microhei
+  # the installer (makensis, with its 64-bit stubs)
+  nsis
 )
 
 linux=(

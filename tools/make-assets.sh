@@ -5,7 +5,9 @@
 #   floating_background.bmp, label_strip.bmp
 #                            the same pictures decoded, 24-bit bitmaps for the
 #                            Windows build, which then needs no picture decoder
-#   zorvane.ico              the tray icon: 128, 64, 48, 32 and 16 pixels at 32 bits
+#   zorvane.ico              the program's and the tray's icon: 16, 20, 24, 32, 40,
+#                            48, 64 and 128 pixels as 32-bit bitmaps, and 256
+#                            pixels PNG-compressed
 #   zorvane.png              its 128-pixel picture, for the desktop entry
 # Everything is drawn from the shapes below (nothing random, no dates in the
 # files), so running it again gives the same bytes. Needs Debian's ImageMagick 6
@@ -82,12 +84,19 @@ icon_image() { # size line_width
     -draw "scale $k,$k fill none stroke-linecap round stroke-linejoin round stroke-width $width stroke #ff3b30 polyline 16,76 36,54 stroke #24c05a line 36,54 52,66 stroke #ff3b30 line 52,66 84,24" \
     -filter Lanczos -resize "${size}x${size}" -strip "$work/icon-$size.png"
 }
+icon_image 256 6
 icon_image 128 7
 icon_image 64 8
 icon_image 48 9
+icon_image 40 10
 icon_image 32 11
+icon_image 24 13
+icon_image 20 14
 icon_image 16 15
-"$convert" "$work"/icon-{128,64,48,32,16}.png assets/zorvane.ico
+# ImageMagick stores the 256-pixel image PNG-compressed, as Windows expects
+# it, and the others as 32-bit bitmaps. Eight bits a channel: Windows reads
+# icons' PNG images only at that depth, and ImageMagick would write sixteen.
+"$convert" "$work"/icon-{256,128,64,48,40,32,24,20,16}.png -depth 8 assets/zorvane.ico
 # The same picture for the desktop entry of an installed copy.
 cp "$work/icon-128.png" assets/zorvane.png
 

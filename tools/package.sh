@@ -3,6 +3,7 @@
 #
 #   tools/package.sh deb      ->  dist/zorvane_<version>_amd64.deb
 #   tools/package.sh windows  ->  dist/Zorvane-<version>-win64.zip
+#                                 dist/Zorvane-<version>-win64-setup.exe
 #
 # deb: built with CPack and checked with lintian. The package holds the
 # program (/usr/bin/zorvane), the local quote service for `zorvane --demo`
@@ -14,8 +15,9 @@
 #
 # windows: Zorvane.exe (cross-built with mingw-w64, the Win32 screen, one
 # statically linked file, stripped), the local quote service for trying it
-# out, and a short Chinese read-me. Built in build/package-windows without
-# tests and benchmarks.
+# out, a short Chinese read-me, the licence and the third-party notices; as a
+# zip and as an installer (tools/windows-packages.sh). Built in
+# build/package-windows without tests and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,26 +47,15 @@ package_windows() {
   cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DZORVANE_GUI_FRAMEWORK=Win32 \
     -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" -j2 --target zorvane
-  # The quote service joins once it builds for Windows.
-  cmake --build "$build" -j2 --target zorvane-quote-service >/dev/null 2>&1 || true
+  cmake --build "$build" -j2 --target zorvane zorvane-quote-service
 
-  local stage
-  stage=$(mktemp -d)
-  trap 'rm -rf "$stage"' RETURN
-  x86_64-w64-mingw32-strip -o "$stage/Zorvane.exe" "$build/app/Zorvane.exe"
-  local service
-  service=$(find "$build/tools" -name 'zorvane-quote-service.exe' -print -quit 2>/dev/null || true)
-  if [ -n "$service" ]; then
-    x86_64-w64-mingw32-strip -o "$stage/zorvane-quote-service.exe" "$service"
-  fi
-  cp packaging/windows/README.txt "$stage/README.txt"
-
-  mkdir -p dist
-  local zip="$PWD/dist/Zorvane-$version-win64.zip"
-  rm -f "$zip"
-  (cd "$stage" && cmake -E tar cf "$zip" --format=zip -- *)
+  # The notices name everything of others that the static link took in.
+  tools/check-notices.sh packaging/windows/THIRD-PARTY-NOTICES.txt "$build/app/Zorvane.map" \
+    "$build/tools/quote_service/zorvane-quote-service.map" >/dev/null
+  tools/windows-packages.sh "$build/app/Zorvane.exe" \
+    "$build/tools/quote_service/zorvane-quote-service.exe" dist >/dev/null
   echo "dist/Zorvane-$version-win64.zip"
+  echo "dist/Zorvane-$version-win64-setup.exe"
 }
 
 case "${1:-}" in

@@ -21,6 +21,17 @@ wait_for() {
   return 1
 }
 
+# Waits up to $1 seconds for a command to succeed; for commands that start a
+# Windows program, which take too long for wait_for's count of tries.
+wait_up_to() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+
 # Whether a value lies within a tolerance of the one expected.
 near() { # value expected tolerance
   local d=$(($1 - $2))

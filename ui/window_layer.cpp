@@ -1,11 +1,14 @@
 #include "ui/window_layer.h"
 
+#include <utility>
+
 namespace zorvane::ui {
 
 Text text_property(const WindowLayer& layer, const ControlRef& control, Property property) {
-    const PropertyValue value = layer.property_value(control, property);
-    if (const Text* text = std::get_if<Text>(&value)) {
-        return *text;
+    // The value is the layer's copy already: it is handed on, not copied again.
+    PropertyValue value = layer.property_value(control, property);
+    if (Text* text = std::get_if<Text>(&value)) {
+        return std::move(*text);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "core/encoding.h"
 #include "core/local_file_system.h"
 #include "save_loop.h"
+#include "support/file_hazards.h"
 #include "support/temporary_folder.h"
 #include "system_helpers.h"
 
@@ -8,8 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,132 @@ TEST_F(LocalFileSystemTest, WhatCannotBeReadGivesTheEmptyBuffer) {
     EXPECT_TRUE(files.read_file(dir_ + "\\no folder\\1.ini").empty());
     EXPECT_TRUE(files.read_file(dir_ + "\\folder").empty());
     EXPECT_TRUE(files.read_file("").empty());
+}
+
+// What a read finds: the logic must tell a page that has no file from one
+// whose file it could not read, so as never to write over the latter.
+struct ReadCase {
+    const char* name;
+    // Makes what stands in the program directory root; the reason when this
+    // system cannot make it. held keeps what must live while the file is read.
+    std::function<std::string(const fs::path& root, std::shared_ptr<void>& held)> make;
+    const char* path; // read as the program directory, "\" and path
+    ReadResult result;
+    std::string content;
+
+    friend void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+};
+
+const ReadCase read_cases[] = {
+    {"Page",
+     [](const fs::path& root, std::shared_ptr<void>&) {
+         std::ofstream(root / "1.ini", std::ios::binary) << "\r\n|600000|";
+         return std::string();
+     },
+     "1.ini", ReadResult::read, "\r\n|600000|"},
+    {"EmptyFile",
+     [](const fs::path& root, std::shared_ptr<void>&) {
+         std::ofstream(root / "1.ini", std::ios::binary).flush();
+         return std::string();
+     },
+     "1.ini", ReadResult::read, ""},
+    {"NoSuchFile", [](const fs::path&, std::shared_ptr<void>&) { return std::string(); }, "1.ini",
+     ReadResult::missing, ""},
+    {"FileInPlaceOfAFolderOnTheWay",
+     [](const fs::path& root, std::shared_ptr<void>&) {
+         std::ofstream(root / "folder") << "x";
+         return std::string();
+     },
+     "folder\\1.ini", ReadResult::missing, ""},
+    {"FolderInPlaceOfTheFile",
+     [](const fs::path& root, std::shared_ptr<void>&) {
+         fs::create_directory(root / "1.ini");
+         return std::string();
+     },
+     "1.ini", ReadResult::unreadable, ""},
+    {"FileThatCannotBeRead",
+     [](const fs::path& root, std::shared_ptr<void>& held) {
+         std::ofstream(root / "1.ini", std::ios::binary) << "\r\n|600000|";
+         auto unreadable = std::make_shared<test::UnreadableFile>(root / "1.ini");
+         held = unreadable;
+         return unreadable->why_not();
+     },
+     "1.ini", ReadResult::unreadable, ""},
+    {"FileHeldWithoutSharing",
+     [](const fs::path& root, std::shared_ptr<void>& held) {
+         std::ofstream(root / "1.ini", std::ios::binary) << "\r\n|600000|";
+         auto hold = std::make_shared<test::ExclusiveHold>(root / "1.ini");
+         held = hold;
+         return test::ExclusiveHold::unavailable();
+     },
+     "1.ini", ReadResult::unreadable, ""},
+};
+
+class ReadResultTest : public LocalFileSystemTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadResultTest, TellsAMissingFileFromOneThatCannotBeRead) {
+    const ReadCase& row = GetParam();
+    LocalFileSystem files(dir_);
+    std::shared_ptr<void> held;
+    const std::string why_not = row.make(root_, held);
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
+    const Text path = dir_ + "\\" + row.path;
+    std::string content;
+    EXPECT_EQ(files.read_file_pieces(path,
+                                     [&content](std::span<const unsigned char> piece) {
+                                         content.append(piece.begin(), piece.end());
+                                         return true;
+                                     }),
+              row.result);
+    if (row.result == ReadResult::read) {
+        EXPECT_EQ(content, row.content);
+    }
+    EXPECT_EQ(files.read_file(path), bytes(row.content));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatStandsThere, ReadResultTest, testing::ValuesIn(read_cases),
+                         [](const testing::TestParamInfo<ReadCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+// The content may come in pieces of any size; it is the same file.
+TEST_F(LocalFileSystemTest, ContentGivenInPiecesIsWrittenWhole) {
+    LocalFileSystem files(dir_);
+    // Single bytes, then a piece larger than any block, then a few more bytes.
+    ByteBuffer single_bytes;
+    for (int i = 0; i < 70000; ++i) {
+        single_bytes.push_back(static_cast<unsigned char>(i % 251));
+    }
+    const ByteBuffer large(300000, 'L');
+    const ByteBuffer end = bytes("end");
+    ASSERT_TRUE(
+        files.write_file_pieces(dir_ + "\\p.ini", [&](const FileSystem::PieceWriter& write) {
+            for (const unsigned char& byte : single_bytes) {
+                if (!write(std::span(&byte, 1))) {
+                    return false;
+                }
+            }
+            return write(large) && write(end);
+        }));
+    ByteBuffer expected = single_bytes;
+    expected.insert(expected.end(), large.begin(), large.end());
+    expected.insert(expected.end(), end.begin(), end.end());
+    EXPECT_EQ(on_disk(root_ / "p.ini"), expected);
+    EXPECT_EQ(names_in(root_), std::vector<std::string>{"p.ini"});
+}
+
+// A giver that gives up part way writes nothing: the old page stays whole.
+TEST_F(LocalFileSystemTest, ContentGivenUpPartWayLeavesTheOldPage) {
+    LocalFileSystem files(dir_);
+    ASSERT_TRUE(files.write_file(dir_ + "\\1.ini", bytes("old page")));
+    EXPECT_FALSE(
+        files.write_file_pieces(dir_ + "\\1.ini", [](const FileSystem::PieceWriter& write) {
+            return write(ByteBuffer(200000, 'n')) && false;
+        }));
+    EXPECT_EQ(on_disk(root_ / "1.ini"), bytes("old page"));
+    EXPECT_EQ(names_in(root_), std::vector<std::string>{"1.ini"});
 }
 
 TEST_F(LocalFileSystemTest, WriteIntoMissingFolderCreatesNothing) {

@@ -1,6 +1,7 @@
 #include "core/encoding.h"
 #include "core/file_calls.h"
 #include "core/program_folder.h"
+#include "support/file_hazards.h"
 #include "support/temporary_folder.h"
 #include "system_helpers.h"
 

@@ -3,9 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,51 +29,6 @@ void set_environment(const char* name, const std::string& utf8_value) {
     } else {
         ::setenv(name, utf8_value.c_str(), 1);
     }
-}
-
-// A write beyond the limit fails with EFBIG, also for root, once SIGXFSZ is ignored.
-FileSizeLimit::FileSizeLimit(std::uintmax_t limit)
-    : saved_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    rlimit current{};
-    getrlimit(RLIMIT_FSIZE, &current);
-    saved_ = current.rlim_cur;
-    current.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &current);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    rlimit current{};
-    getrlimit(RLIMIT_FSIZE, &current);
-    current.rlim_cur = saved_;
-    setrlimit(RLIMIT_FSIZE, &current);
-    std::signal(SIGXFSZ, saved_handler_);
-}
-
-bool FileSizeLimit::available() {
-    return true;
-}
-
-OpenReader::OpenReader(const std::filesystem::path& file, bool)
-    : handle_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
-
-OpenReader::~OpenReader() {
-    if (is_open()) {
-        ::close(static_cast<int>(handle_));
-    }
-}
-
-bool OpenReader::is_open() const {
-    return handle_ >= 0;
-}
-
-std::string OpenReader::read_rest() {
-    std::string content;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = ::read(static_cast<int>(handle_), chunk, sizeof chunk)) > 0) {
-        content.append(chunk, static_cast<std::size_t>(got));
-    }
-    return content;
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::string& argument) {

@@ -32,40 +32,6 @@ void set_environment(const char* name, const std::string& utf8_value) {
                             utf8_value.empty() ? nullptr : wide(utf8_value).c_str());
 }
 
-// Windows has no limit on the size of a process's files.
-FileSizeLimit::FileSizeLimit(std::uintmax_t) {}
-FileSizeLimit::~FileSizeLimit() = default;
-bool FileSizeLimit::available() {
-    return false;
-}
-
-OpenReader::OpenReader(const std::filesystem::path& file, bool shares_deleting)
-    : handle_(reinterpret_cast<std::intptr_t>(CreateFileW(
-          file.c_str(), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | (shares_deleting ? FILE_SHARE_DELETE : 0), nullptr,
-          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
-
-OpenReader::~OpenReader() {
-    if (is_open()) {
-        CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    }
-}
-
-bool OpenReader::is_open() const {
-    return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
-}
-
-std::string OpenReader::read_rest() {
-    std::string content;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(reinterpret_cast<HANDLE>(handle_), chunk, sizeof chunk, &got, nullptr) &&
-           got > 0) {
-        content.append(chunk, got);
-    }
-    return content;
-}
-
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::string& argument) {
     std::wstring command_line = L"\"" + program.wstring() + L"\" \"" + wide(argument) + L"\"";
     STARTUPINFOW startup{};

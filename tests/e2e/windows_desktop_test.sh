@@ -55,16 +55,6 @@ win32_rect() {
     title = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ ?/, "", title)
     if (title == wanted) { print $1, $2, $3, $4; exit } }'
 }
-# Waits up to $1 seconds for a command to succeed; each look at the windows
-# starts a Windows program, so the bound is in time, not in tries.
-wait_up_to() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < end)) || return 1
-    sleep 0.2
-  done
-}
 # A message box: a shown X window of the program titled neither "Zorvane"
 # nor untitled (the floating window).
 box_shown() {

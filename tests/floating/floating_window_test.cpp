@@ -39,6 +39,16 @@ protected:
     std::int64_t colour(const ControlRef& label) const {
         return ui::number_property(layer_, label, Property::label_colour);
     }
+    // Opens the window and lets a turn pass in a child process that may grow
+    // by 8 MiB at most; "ok" when it shows slot 1's holding from items 1 to 9.
+    std::string turns_within_8_mib() {
+        client_.answer_quote("sh600000", "浦发银行,10.00,0.10,1.00,5,6");
+        return test::run_within_headroom(std::size_t{8} << 20, [this] {
+            open();
+            layer_.advance(turn_ms);
+            return text(name_label) == "浦发银行" && floating_.page_items().size() == 9U;
+        });
+    }
     // Symbols asked for, in order ("sh600000"; "sz" for an empty code).
     std::vector<std::string> requested_symbols() const {
         std::vector<std::string> symbols;
@@ -275,7 +285,7 @@ TEST_F(FloatingWindowTest, ReadsPageFileOneAfreshOnEveryTurn) {
     folder_.write_page("1", {"000001"});
     layer_.advance(8 * turn_ms);
     EXPECT_EQ(text(name_label), "平安银行");
-    EXPECT_EQ(floating_.page_items().size(), 25U);
+    EXPECT_EQ(floating_.page_items().size(), 9U);
 }
 
 // Page file 1 read every turn costs what its fields hold, not what the file
@@ -286,15 +296,20 @@ TEST_F(FloatingWindowTest, ReadsNoFurtherThanPageOneReachesHoweverLargeTheFile) 
     }
     test::write_large_file(folder_.page_file("1"), test::page_file_bytes({"600000"}), "|",
                            std::size_t{32} << 20, "");
-    client_.answer_quote("sh600000", "浦发银行,10.00,0.10,1.00,5,6");
-    EXPECT_EQ(test::run_within_headroom(std::size_t{8} << 20,
-                                        [this] {
-                                            open();
-                                            layer_.advance(turn_ms);
-                                            return text(name_label) == "浦发银行" &&
-                                                   floating_.page_items().size() == 25U;
-                                        }),
-              "ok");
+    EXPECT_EQ(turns_within_8_mib(), "ok");
+}
+
+// It shows codes only, so it reads page file 1 no further than the last code:
+// shares and costs of 32 MiB cost it nothing.
+TEST_F(FloatingWindowTest, ReadsPageOneNoFurtherThanItsCodes) {
+    if (!test::memory_headroom_works()) {
+        GTEST_SKIP() << test::memory_headroom_unavailable();
+    }
+    std::vector<std::string> fields = {"600000"};
+    fields.resize(8);
+    fields.resize(24, std::string(std::size_t{2} << 20, '9'));
+    folder_.write_page("1", fields);
+    EXPECT_EQ(turns_within_8_mib(), "ok");
 }
 
 TEST_F(FloatingWindowTest, ItsMenuEndsTheProgramWithExitCodeZero) {

@@ -21,11 +21,20 @@ if [ -z "${ZORVANE_PACKAGE_INSIDE:-}" ]; then
   tools/install-deps.sh package
   deb=$(tools/package.sh deb | tail -n1)
   echo "package: $deb"
-  desktop-file-validate app/zorvane.desktop
-  # A desktop component's id without a reverse domain name is only warned about.
-  appstreamcli validate --no-net packaging/zorvane.metainfo.xml | tee "${TMPDIR:-/tmp}/appstream.$$" || true
-  if grep -q '^E:' "${TMPDIR:-/tmp}/appstream.$$"; then exit 1; fi
-  rm -f "${TMPDIR:-/tmp}/appstream.$$"
+  # The desktop entry and the metadata as the package holds them: no error,
+  # and no warning either (--strict; pedantic hints pass).
+  contents=$(mktemp -d)
+  dpkg-deb -x "$deb" "$contents"
+  desktop-file-validate "$contents/usr/share/applications/zorvane.desktop"
+  appstreamcli validate --no-net --strict "$contents"/usr/share/metainfo/*.metainfo.xml
+  # The licence: the machine-readable copyright file names it, with its text.
+  copyright="$contents/usr/share/doc/zorvane/copyright"
+  grep -qx 'License: Expat' "$copyright" || { echo "FAIL: the copyright file names no Expat licence" >&2; exit 1; }
+  grep -q 'Permission is hereby granted, free of charge' "$copyright" ||
+    { echo "FAIL: the copyright file lacks the licence's text" >&2; exit 1; }
+  grep -q '<project_license>MIT</project_license>' "$contents"/usr/share/metainfo/*.metainfo.xml ||
+    { echo "FAIL: the metadata names no MIT licence" >&2; exit 1; }
+  rm -rf "$contents"
 
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -qq "./$deb" >/dev/null
@@ -37,7 +46,8 @@ if [ -z "${ZORVANE_PACKAGE_INSIDE:-}" ]; then
   left=$(dpkg-query -W -f='${Status}' zorvane 2>/dev/null || true)
   [[ "$left" != *installed* ]] || { echo "FAIL: zorvane still installed: $left" >&2; exit 1; }
   for path in /usr/bin/zorvane /usr/lib/zorvane /usr/share/man/man1/zorvane.1.gz \
-    /usr/share/applications/zorvane.desktop /usr/share/metainfo/zorvane.metainfo.xml; do
+    /usr/share/applications/zorvane.desktop /usr/share/metainfo/org.zorvane.Zorvane.metainfo.xml \
+    /usr/share/doc/zorvane; do
     [ ! -e "$path" ] || { echo "FAIL: $path left after removal" >&2; exit 1; }
   done
   echo "PASS: the package installs, runs and removes cleanly"

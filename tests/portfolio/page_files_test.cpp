@@ -1,9 +1,11 @@
 #include "main_window/controls.h"
 #include "portfolio/page_files.h"
+#include "support/huge_pages.h"
 #include "support/main_screen.h"
 #include "support/memory_headroom.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ TEST(SavePage, WritesTheFileByteForByte) {
         SCOPED_TRACE(row.name);
         MainScreen main;
         fill_boxes(main, row.fields);
-        EXPECT_TRUE(save_page(main.screen, main.files));
+        EXPECT_TRUE(save_page(main.screen, main.pages));
         EXPECT_EQ(main.page_file("1"), row.bytes);
     }
     EXPECT_EQ(std::string("\r\n" + bars(25)).size(), 27u);
@@ -105,7 +107,7 @@ TEST(SavePage, NamesTheFileAfterThePageNumberBoxUnchanged) {
         SCOPED_TRACE(name);
         MainScreen main;
         main.set_text("编辑框1", name);
-        EXPECT_TRUE(save_page(main.screen, main.files));
+        EXPECT_TRUE(save_page(main.screen, main.pages));
         EXPECT_EQ(main.page_file(name), "\r\n" + bars(25));
     }
 }
@@ -114,18 +116,18 @@ TEST(SavePage, ReplacesTheWholeFile) {
     MainScreen main;
     main.write_page_file("1", std::string(500, 'x'));
     main.set_text("代码1", "600000");
-    save_page(main.screen, main.files);
+    save_page(main.screen, main.pages);
     EXPECT_EQ(main.page_file("1"), "\r\n|600000" + bars(24));
 }
 
 TEST(SavePage, WithoutThePageFolderWritesNothingAndLoadChangesNothing) {
     MainScreen main(main_window::description(), false);
     main.set_text("代码1", "600000");
-    EXPECT_FALSE(save_page(main.screen, main.files));
+    EXPECT_FALSE(save_page(main.screen, main.pages));
     EXPECT_FALSE(std::filesystem::exists(main.page_folder()));
 
     main.set_text("代码1", "000002");
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(main.text("代码1"), "000002");
     EXPECT_TRUE(main.screen.faults().empty());
 }
@@ -139,7 +141,7 @@ TEST(SavePage, LeavesOutABarInsideAFieldSoThatEveryFieldLoadsIntoItsOwnBox) {
     ASSERT_TRUE(main.screen.paste_text(MainScreen::ref("代码1"), "6|0|00"));
     ASSERT_EQ(main.text("代码1"), "6|0|00");
     main.set_text("成本8", "|9.5|");
-    save_page(main.screen, main.files);
+    save_page(main.screen, main.pages);
 
     std::vector<std::string> expected = sample_fields();
     expected[0] = "6000";
@@ -147,7 +149,7 @@ TEST(SavePage, LeavesOutABarInsideAFieldSoThatEveryFieldLoadsIntoItsOwnBox) {
     EXPECT_EQ(main.page_file("1"), page_file_bytes(expected));
 
     fill_boxes(main, std::vector<std::string>(24, "x"));
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), expected);
 }
 
@@ -157,11 +159,11 @@ TEST(SavePage, KeepsACharacterWhoseSecondByteIsABar) {
     MainScreen main;
     const std::string character = "\x81|";
     main.set_text("成本1", character + "1");
-    save_page(main.screen, main.files);
+    save_page(main.screen, main.pages);
     EXPECT_EQ(main.page_file("1"), "\r\n|" + bars(16) + character + "1" + bars(8));
 
     main.set_text("成本1", "");
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(main.text("成本1"), character + "1");
     EXPECT_EQ(main.text("成本2"), "");
 }
@@ -169,7 +171,7 @@ TEST(SavePage, KeepsACharacterWhoseSecondByteIsABar) {
 TEST(LoadPage, FillsTheBoxesFromTheFileInTableOrder) {
     MainScreen main;
     main.write_page_file("1", page_file_bytes(sample_fields()));
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), sample_fields());
 }
 
@@ -181,7 +183,7 @@ TEST(LoadPage, SetsTextsExactlyAsStoredWithoutNormalForms) {
     fields[16] = "9.50";
     fields[23] = "12.3456789";
     main.write_page_file("1", page_file_bytes(fields));
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), fields);
 }
 
@@ -189,9 +191,9 @@ TEST(LoadPage, RoundTripsWhatWasSaved) {
     MainScreen main;
     fill_boxes(main, sample_fields());
     main.set_text("编辑框1", "abc");
-    save_page(main.screen, main.files);
+    save_page(main.screen, main.pages);
     fill_boxes(main, std::vector<std::string>(24));
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), sample_fields());
 }
 
@@ -200,7 +202,7 @@ TEST(LoadPage, LeavesLabelsAlone) {
     main.set_caption("股票1", "A");
     main.set_colour("股票1", ui::green);
     main.write_page_file("1", "\r\n" + bars(25));
-    load_page(main.screen, main.files);
+    load_page(main.screen, main.pages);
     EXPECT_EQ(main.caption("股票1"), "A");
     EXPECT_EQ(main.colour("股票1"), ui::green);
     EXPECT_EQ(main.caption("现价2"), "现价");
@@ -244,7 +246,7 @@ TEST(LoadPage, TakesWhatTheFileGivesAndLeavesTheRest) {
             main.write_page_file("1", row.bytes);
         }
         fill_boxes(main, before);
-        load_page(main.screen, main.files);
+        load_page(main.screen, main.pages);
         EXPECT_EQ(box_texts(main), row.after);
     }
 }
@@ -290,7 +292,7 @@ TEST(LoadPage, ReadsNoFurtherThanThePageReachesHoweverLargeTheFile) {
         fill_boxes(main, before);
         EXPECT_EQ(test::run_within_headroom(headroom,
                                             [&] {
-                                                load_page(main.screen, main.files);
+                                                load_page(main.screen, main.pages);
                                                 return box_texts(main) == row.after;
                                             }),
                   "ok");
@@ -301,28 +303,29 @@ TEST(ReadPageClicked, LoadsThePageNamedByTheBox) {
     MainScreen main;
     main.write_page_file("7", page_file_bytes(sample_fields()));
     main.set_text("编辑框1", "7");
-    read_page_clicked(main.screen, main.files);
+    read_page_clicked(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), sample_fields());
 
     // A page without a file changes neither boxes nor labels.
     main.set_text("编辑框1", "8");
     main.set_caption("收益3", "12.5");
-    read_page_clicked(main.screen, main.files);
+    read_page_clicked(main.screen, main.pages);
     EXPECT_EQ(box_texts(main), sample_fields());
     EXPECT_EQ(main.caption("收益3"), "12.5");
 }
 
-TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
+// The box tells the truth: a page that could not be written is no success.
+TEST(SavePageClicked, SaysWhetherThePageWasSaved) {
     for (const bool folder : {true, false}) {
         SCOPED_TRACE(folder ? "with the page folder" : "without the page folder");
         MainScreen main(main_window::description(), folder);
         main.set_text("代码1", "600000");
         main.screen.answer_next_message(ui::MessageAnswer::ok);
-        save_page_clicked(main.screen, main.files);
+        save_page_clicked(main.screen, main.pages);
 
         ASSERT_EQ(main.screen.messages().size(), 1u);
         const ui::MessageRecord& box = main.screen.messages()[0];
-        EXPECT_EQ(box.text, "保存成功！");
+        EXPECT_EQ(box.text, folder ? "保存成功！" : "保存失败！");
         EXPECT_EQ(box.caption, "提示！");
         EXPECT_EQ(box.flags, ui::message_ok);
         EXPECT_EQ(main.page_exists("1"), folder);
@@ -330,6 +333,129 @@ TEST(SavePageClicked, SavesThenConfirmsEvenWhenTheWriteFailed) {
             EXPECT_EQ(main.page_file("1"), "\r\n|600000" + bars(24));
         }
     }
+}
+
+// A page whose file was there but could not be read when it was loaded: the
+// grid never showed that file, so a save writes over it only where it would
+// lose nothing of it.
+TEST(SavePage, WritesOverAFileItCouldNotReadOnlyWhereNothingOfItIsLost) {
+    std::vector<std::string> holdings(24);
+    holdings[0] = "600000";
+    holdings[1] = "000001";
+    holdings[8] = "100";
+    holdings[9] = "200";
+    std::vector<std::string> more = holdings;
+    more[2] = "600036";
+    more[10] = "300";
+    std::vector<std::string> other = holdings;
+    other[8] = "150";
+    struct Row {
+        const char* name;
+        std::optional<std::string> file; // none: the file has gone meanwhile
+        std::vector<std::string> grid;
+        bool written;
+    };
+    const Row rows[] = {
+        {"its holdings, not in the grid", page_file_bytes(holdings), {}, false},
+        {"its holdings, one field other in the grid", page_file_bytes(holdings), other, false},
+        {"its holdings, each in the grid with more", page_file_bytes(holdings), more, true},
+        {"the same page as the grid", page_file_bytes(holdings), holdings, true},
+        {"an empty page", page_file_bytes({}), holdings, true},
+        {"an empty file", "", holdings, true},
+        {"gone", std::nullopt, holdings, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MainScreen main;
+        if (row.file) {
+            main.write_page_file("1", *row.file);
+        }
+        main.pages.note_loaded("1", core::ReadResult::unreadable);
+        fill_boxes(main, row.grid);
+        EXPECT_EQ(save_page(main.screen, main.pages), row.written);
+        if (row.written) {
+            EXPECT_EQ(main.page_file("1"), page_file_bytes(row.grid));
+            EXPECT_FALSE(main.pages.held_unread("1"));
+        } else {
+            EXPECT_EQ(main.page_file("1"), *row.file);
+            EXPECT_TRUE(main.pages.held_unread("1"));
+        }
+        EXPECT_TRUE(main.screen.messages().empty()) << "save_page itself says nothing";
+    }
+}
+
+// A folder in the file's place cannot be read on any system: the page is
+// held from its loading until its file has been read into the grid. Other
+// pages save as ever meanwhile.
+TEST(LoadPage, HoldsAPageWhoseFileCannotBeReadUntilItIsRead) {
+    MainScreen main;
+    std::filesystem::create_directory(main.page_path("1"));
+    main.write_page_file("2", page_file_bytes({"000002"}));
+    load_page(main.screen, main.pages);
+    EXPECT_TRUE(main.pages.held_unread("1"));
+
+    main.set_text("代码1", "600000");
+    EXPECT_FALSE(save_page(main.screen, main.pages));
+    EXPECT_TRUE(std::filesystem::is_directory(main.page_path("1")));
+
+    // The page beside it is read and saved as ever.
+    main.set_text("编辑框1", "2");
+    load_page(main.screen, main.pages);
+    EXPECT_FALSE(main.pages.held_unread("2"));
+    main.set_text("股票数量1", "500");
+    EXPECT_TRUE(save_page(main.screen, main.pages));
+    EXPECT_EQ(main.page_file("2"), page_file_bytes({"000002", "", "", "", "", "", "", "", "500"}));
+
+    // The folder gives way to a file with holdings: still not written over,
+    // until it has been loaded into the grid.
+    main.set_text("编辑框1", "1");
+    std::filesystem::remove(main.page_path("1"));
+    main.write_page_file("1", page_file_bytes({"600036"}));
+    EXPECT_FALSE(save_page(main.screen, main.pages));
+    EXPECT_EQ(main.page_file("1"), page_file_bytes({"600036"}));
+    load_page(main.screen, main.pages);
+    EXPECT_FALSE(main.pages.held_unread("1"));
+    EXPECT_EQ(main.text("代码1"), "600036");
+    main.set_text("代码2", "000001");
+    EXPECT_TRUE(save_page(main.screen, main.pages));
+    EXPECT_EQ(main.page_file("1"), page_file_bytes({"600036", "000001"}));
+}
+
+// Page files of several megabytes in every shape: what the grid takes from
+// one is saved again byte for byte; what a page does not hold (text before
+// the first bar, items beyond the 24th field) is not.
+TEST(SavePage, GivesBackTheBytesOfHugePagesOfEveryShape) {
+    constexpr std::size_t size = std::size_t{3} << 20;
+    for (const test::HugePageShape& shape : test::huge_page_shapes()) {
+        SCOPED_TRACE(shape.name);
+        MainScreen main;
+        test::write_huge_page(main.page_path("1"), shape, size);
+        const std::string original = main.page_file("1");
+        ASSERT_GE(original.size(), size - 27 - 24 * shape.unit.size());
+        load_page(main.screen, main.pages);
+        ASSERT_TRUE(save_page(main.screen, main.pages));
+        EXPECT_TRUE(main.page_file("1") ==
+                    (test::huge_page_saves_whole(shape) ? original : page_file_bytes({})))
+            << main.page_file("1").size() << " bytes";
+        EXPECT_TRUE(main.screen.faults().empty());
+    }
+}
+
+// The grid is saved a field at a time: neither the page's bytes nor a copy of
+// the grid is held whole while the file is written.
+TEST(SavePage, HoldsAtMostOneFieldBesideTheGrid) {
+    if (!test::memory_headroom_works()) {
+        GTEST_SKIP() << test::memory_headroom_unavailable();
+    }
+    MainScreen main;
+    fill_boxes(main, std::vector<std::string>(24, std::string(std::size_t{2} << 20, '7')));
+    const std::string expected =
+        page_file_bytes(std::vector<std::string>(24, std::string(std::size_t{2} << 20, '7')));
+    EXPECT_EQ(test::run_within_headroom(std::size_t{12} << 20,
+                                        [&] { return save_page(main.screen, main.pages); }),
+              "ok");
+    save_page(main.screen, main.pages);
+    EXPECT_TRUE(main.page_file("1") == expected);
 }
 
 } // namespace

@@ -84,9 +84,9 @@ TEST(PageNavigation, SavesUnderTheOldNameThenShowsTheNewNumber) {
         main.set_text("编辑框1", row.box);
         show_holding(main);
         if (row.button == Button::next) {
-            next_page(main.screen, main.files);
+            next_page(main.screen, main.pages);
         } else {
-            previous_page(main.screen, main.files);
+            previous_page(main.screen, main.pages);
         }
         EXPECT_EQ(main.page_file(row.box), holding_page);
         EXPECT_EQ(main.text("编辑框1"), row.shown);
@@ -100,7 +100,7 @@ TEST(PageNavigation, EmptiesTheGridAndLoadsTheNewPage) {
     main.write_page_file("2", page_two);
     show_holding(main);
 
-    next_page(main.screen, main.files);
+    next_page(main.screen, main.pages);
     EXPECT_EQ(main.text("代码1"), "000002");
     EXPECT_EQ(main.text("股票数量1"), "300");
     EXPECT_EQ(main.text("成本1"), "4.5");
@@ -111,7 +111,7 @@ TEST(PageNavigation, EmptiesTheGridAndLoadsTheNewPage) {
     EXPECT_EQ(main.colour("股票1"), ui::red);
     EXPECT_EQ(main.colour("收益2"), ui::green);
 
-    previous_page(main.screen, main.files);
+    previous_page(main.screen, main.pages);
     EXPECT_EQ(main.text("编辑框1"), "1");
     EXPECT_EQ(main.text("代码1"), "600000");
     EXPECT_EQ(main.page_file("2"), page_two);
@@ -120,11 +120,11 @@ TEST(PageNavigation, EmptiesTheGridAndLoadsTheNewPage) {
 TEST(PageNavigation, APageWithoutAFileShowsAnEmptyGridAndGetsOneOnLeaving) {
     MainScreen main;
     show_holding(main);
-    next_page(main.screen, main.files);
+    next_page(main.screen, main.pages);
     expect_grid_empty(main);
     EXPECT_FALSE(main.page_exists("2"));
 
-    next_page(main.screen, main.files);
+    next_page(main.screen, main.pages);
     EXPECT_EQ(main.page_file("2"), empty_page);
     EXPECT_EQ(main.text("编辑框1"), "3");
 }
@@ -132,7 +132,7 @@ TEST(PageNavigation, APageWithoutAFileShowsAnEmptyGridAndGetsOneOnLeaving) {
 TEST(PageNavigation, PreviousOnPageOneReloadsItWithLabelsEmpty) {
     MainScreen main;
     show_holding(main);
-    previous_page(main.screen, main.files);
+    previous_page(main.screen, main.pages);
     EXPECT_EQ(main.text("编辑框1"), "1");
     EXPECT_EQ(main.text("代码1"), "600000");
     EXPECT_EQ(main.text("股票数量1"), "1000");
@@ -141,14 +141,30 @@ TEST(PageNavigation, PreviousOnPageOneReloadsItWithLabelsEmpty) {
     EXPECT_EQ(main.caption("收益1"), "");
 }
 
-TEST(PageNavigation, WithoutThePageFolderTheGridIsStillEmptied) {
-    MainScreen main(main_window::description(), false);
-    show_holding(main);
-    next_page(main.screen, main.files);
-    EXPECT_EQ(main.text("编辑框1"), "2");
-    expect_grid_empty(main);
-    EXPECT_FALSE(std::filesystem::exists(main.page_folder()));
-    EXPECT_TRUE(main.screen.faults().empty());
+// Leaving a page that could not be saved would lose what the user typed on
+// it: the page stays, grid and labels as they were, and the box says why.
+TEST(PageNavigation, APageThatCannotBeSavedIsNotLeft) {
+    for (const Button button : {Button::next, Button::previous}) {
+        SCOPED_TRACE(button == Button::next ? "next" : "previous");
+        MainScreen main(main_window::description(), false);
+        main.set_text("编辑框1", "3");
+        show_holding(main);
+        main.screen.answer_next_message(ui::MessageAnswer::ok);
+        if (button == Button::next) {
+            next_page(main.screen, main.pages);
+        } else {
+            previous_page(main.screen, main.pages);
+        }
+        ASSERT_EQ(main.screen.messages().size(), 1u);
+        EXPECT_EQ(main.screen.messages()[0].text, "保存失败！");
+        EXPECT_EQ(main.screen.messages()[0].caption, "提示！");
+        EXPECT_EQ(main.text("编辑框1"), "3");
+        EXPECT_EQ(main.text("代码1"), "600000");
+        EXPECT_EQ(main.text("成本1"), "9.5");
+        EXPECT_EQ(main.caption("收益1"), "730");
+        EXPECT_FALSE(std::filesystem::exists(main.page_folder()));
+        EXPECT_TRUE(main.screen.faults().empty());
+    }
 }
 
 TEST(ClearGrid, EmptiesBoxesAndSlotLabelsOnly) {

@@ -7,12 +7,13 @@
 //
 //   MainScreen main;                       // page folder made, window open
 //   main.set_text("代码1", "600000");
-//   portfolio::save_page(main.screen, main.files);
+//   portfolio::save_page(main.screen, main.pages);
 //   EXPECT_EQ(main.page_file("1"), ...);
 
 #include "core/local_file_system.h"
 #include "main_window/controls.h"
 #include "main_window/description.h"
+#include "portfolio/page_files.h"
 #include "quotes/quote_exchange.h"
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
@@ -90,6 +91,8 @@ public:
 
     TemporaryProgramDirectory folder;
     core::LocalFileSystem files;
+    // The page files of this run, over files.
+    portfolio::PageFiles pages{files};
     ScriptedQuoteClient client;
     quotes::QuoteService quotes;
     ui::SimulatedWindowLayer screen;

@@ -35,6 +35,8 @@ public:
     void forget_requests() { requested_.clear(); }
     // Runs inside every send, after the path has been noted.
     std::function<void()> while_sending;
+    // False: paths are not noted, so that a benchmark's huge codes are not kept.
+    bool note_requests = true;
     // Nonzero: every send fails with this number as last_error() (after
     // while_sending, which may let the time pass that the failure takes).
     std::uint32_t send_error = 0;
@@ -62,7 +64,9 @@ public:
             last_error_ = invalid_handle;
             return false;
         }
-        requested_.push_back(body->second.path);
+        if (note_requests) {
+            requested_.push_back(body->second.path);
+        }
         if (while_sending) {
             while_sending();
         }

@@ -80,7 +80,11 @@ QFont make_font(const Font& font) {
 }
 
 QIcon icon_from_bytes(const QByteArray& bytes) {
-    // Every image of the icon file goes in, so the tray picks the size it needs.
+    // Every image of the icon file up to 128 pixels goes in, so the tray and
+    // the window manager pick the size they need. Larger ones are for
+    // Windows' largest views: decoded, the 256-pixel image alone would hold
+    // 256 KiB that no window here shows.
+    constexpr int largest_shown = 128;
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -90,6 +94,9 @@ QIcon icon_from_bytes(const QByteArray& bytes) {
     for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
         if (!reader.jumpToImage(i) && i > 0) {
             break;
+        }
+        if (reader.size().width() > largest_shown) {
+            continue;
         }
         const QImage image = reader.read();
         if (!image.isNull()) {

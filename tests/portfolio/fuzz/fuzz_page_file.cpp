@@ -13,6 +13,7 @@
 #include "ui/simulated/simulated_window_layer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,12 +28,8 @@ class InputFiles final : public core::FileSystem {
 public:
     core::Text program_directory() const override { return "C:\\Zorvane"; }
     bool create_folder(std::string_view) override { return true; }
-    core::ByteBuffer read_file(std::string_view) const override { return content; }
     // In pieces of 1 to 7 bytes, so that every kind of byte falls on a piece's edge.
-    bool read_file_pieces(std::string_view, const PieceTaker& take) const override {
-        if (content.empty()) {
-            return false;
-        }
+    core::ReadResult read_file_pieces(std::string_view, const PieceTaker& take) const override {
         std::size_t size = 1;
         for (std::size_t start = 0; start < content.size(); start += size, size = size % 7 + 1) {
             const std::size_t n = std::min(size, content.size() - start);
@@ -40,9 +37,9 @@ public:
                 break;
             }
         }
-        return true;
+        return core::ReadResult::read;
     }
-    bool write_file(std::string_view, const core::ByteBuffer&) override { return true; }
+    bool write_file_pieces(std::string_view, const ContentGiver&) override { return true; }
 
     core::ByteBuffer content;
 };
@@ -74,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(items == whole);
 
-    portfolio::load_page(world.screen, world.files);
+    portfolio::load_page(world.screen, world.program.pages());
     const auto& boxes = main_window::page_field_boxes();
     for (std::size_t k = 0; k < boxes.size() && k + 1 < items.size(); ++k) {
         const core::Text shown = ui::text_property(world.screen, {main_window::window_id, boxes[k]},
@@ -85,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     floating::FloatingWindow& floating = world.program.floating_window();
     floating.advance_and_read();
     FUZZ_CHECK(floating.rotation_index() >= 2 && floating.rotation_index() <= 9);
-    FUZZ_CHECK(floating.page_items() == items);
+    // The floating window reads as far as the codes reach, item 9.
+    const core::TextArray codes(items.begin(),
+                                items.begin() + std::min<std::ptrdiff_t>(std::ssize(items), 9));
+    FUZZ_CHECK(floating.page_items() == codes);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -756,6 +757,18 @@ TEST_F(QtLayerTest, PicturesAndTheIconAreCompiledIn) {
         EXPECT_FALSE(QPixmap(QString::fromLatin1(name)).isNull());
     }
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// The window and tray icon takes the icon file's images up to 128 pixels;
+// the 256-pixel one, for Windows' largest views, is never decoded here.
+TEST_F(QtLayerTest, TheIconOffersItsSizesUpTo128Pixels) {
+    QList<int> sides;
+    for (const QSize& size : QApplication::windowIcon().availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sides.append(size.width());
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (QList<int>{16, 20, 24, 32, 40, 48, 64, 128}));
 }
 
 } // namespace

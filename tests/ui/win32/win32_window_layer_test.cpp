@@ -467,6 +467,27 @@ TEST(Win32Pictures, DamagedIconFilesGiveNoIcon) {
     DestroyIcon(icon);
 }
 
+// The tray asks for the system's small-icon size, which grows with the
+// display's scale: each size the icon file holds comes out at that size, the
+// PNG-compressed 256-pixel one included, decoded by the system.
+TEST(Win32Pictures, EveryStoredSizeOfTheIconComesOutAtItsSize) {
+    const core::ByteBuffer icon_file = assets::program_icon();
+    for (const int side : {16, 20, 24, 32, 40, 48, 64, 128, 256}) {
+        SCOPED_TRACE(side);
+        HICON icon = win32::icon_from_file_bytes(icon_file, side, side);
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, side);
+        EXPECT_EQ(std::abs(colour.bmHeight), side);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
 // The picture as the system decodes it (WIC), as 32-bit rows from the top:
 // what the program would show had it decoded the picture itself.
 std::vector<std::uint32_t> system_decoded(const core::ByteBuffer& encoded, UINT& width,

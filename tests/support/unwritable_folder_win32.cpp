@@ -1,6 +1,6 @@
 // A folder that refuses new files on Windows.
 
-#include "system_helpers.h"
+#include "support/file_hazards.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // A folder that refuses new files on Linux, for root too: the permission
 // bits, and the immutable flag where they do not suffice.
 
-#include "system_helpers.h"
+#include "support/file_hazards.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -1,7 +1,7 @@
 // A folder that refuses new files on a POSIX system: the permission bits,
 // which the superuser does not heed, so for it the folder cannot be made so.
 
-#include "system_helpers.h"
+#include "support/file_hazards.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

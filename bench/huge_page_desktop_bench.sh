@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The real Zorvane on a virtual screen (Xvfb with openbox and trayer) against
+# our local quote service, with page 1 a huge page file in each shape a page
+# file may take (page_load_bench --write), beside an empty page 1:
+#   - shown: from the start of the process until the main window is shown;
+#   - memory: resident and peak MB of the process 2 s later, and beyond the
+#     empty page's;
+#   - probes: the window pinged as a window manager does, every 250 ms for
+#     5 s while it runs: how many were answered within 1 s, how many never,
+#     the longest wait;
+#   - next, previous: the wait of a ping sent right after a click on 下一页,
+#     then on 上一页 (each saves the page shown and loads the other);
+#   - Esc: from Esc on the main window until the closing question shows;
+#   - bytes: whether page 1, saved on closing, holds what it held (the shapes
+#     with a page layout) or the empty page (the others).
+# Goals: at most 150 MB beyond the empty page; shown, and every answer,
+# within 1 s.
+#
+#   bench/huge_page_desktop_bench.sh [BUILD_DIR] [MiB]    (build/default, 50)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+mib=${2:-50}
+
+if [ -z "${ZORVANE_BENCH_INSIDE:-}" ]; then
+  cmake --build "$build" --target zorvane zorvane-quote-service window_probe page_load_bench \
+    >/dev/null
+  ZORVANE_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+source "$(dirname "$0")/../tools/virtual_desktop.sh"
+start_desktop "$build/tools/quote_service/zorvane-quote-service"
+
+pages="$work/program/Zorvane配置文件"
+mkdir -p "$pages"
+cp "$build/app/zorvane" "$work/program/zorvane"
+
+# The program's message box: a shown window of it that is not the main window
+# and wider than the floating window.
+message_box_shown() {
+  local id name w
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    w=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')
+    if [ "$name" != Zorvane ] && [ "${w:-0}" -gt 100 ]; then return 0; fi
+  done
+  return 1
+}
+
+# Waits up to 60 s for a command to succeed; gives the ms it took, or "none".
+time_until() {
+  local start
+  start=$(now_ms)
+  for _ in $(seq 3000); do
+    if "$@" >/dev/null 2>&1; then
+      echo $(($(now_ms) - start))
+      return 0
+    fi
+    sleep 0.02
+  done
+  echo none
+}
+
+status_mb() { awk -v f="$2:" '$1 == f {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+
+# How long the window takes to answer a ping sent right after a click at the
+# client point x y of the main window: the click's handler runs first; ">10000"
+# when no answer came within 10 s.
+click_answer_ms() { # window x y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  read -r _ _ _ never longest < <("$build/bench/window_probe" "$1" 0.05)
+  if [ "$never" != 0 ]; then echo ">10000"; else awk -v s="$longest" 'BEGIN {printf "%d", s * 1000}'; fi
+}
+
+printf '%-16s %6s %8s %9s %8s %8s %11s %8s %8s %8s %8s %s\n' "page file 1.ini" MiB "shown ms" \
+  "resident" "+beyond" "peak MB" "probes" "longest" "next ms" "prev ms" "Esc ms" bytes
+empty_resident=""
+for shape in "empty page" "one field" "24 fields" "invalid GBK" "no bars" "bars only"; do
+  "$build/bench/page_load_bench" --write "$shape" "$mib" "$pages/1.ini"
+  case "$shape" in
+    "one field" | "24 fields" | "invalid GBK") cp "$pages/1.ini" "$work/expected.ini" ;;
+    *) "$build/bench/page_load_bench" --write "empty page" 0 "$work/expected.ini" ;;
+  esac
+  size=$(awk -v b="$(stat -c %s "$pages/1.ini")" 'BEGIN {printf "%.1f", b / 1048576}')
+  rm -f "$pages/2.ini"
+
+  "$work/program/zorvane" >/dev/null 2>&1 &
+  program=$!
+  shown=$(time_until shown "$program" '^Zorvane$')
+  main=$(xdotool search --onlyvisible --name '^Zorvane$' | head -n1)
+  sleep 2
+  resident=$(status_mb "$program" VmRSS)
+  peak=$(status_mb "$program" VmHWM)
+  [ -n "$empty_resident" ] || empty_resident=$resident
+  beyond=$(awk -v r="$resident" -v e="$empty_resident" 'BEGIN {printf "%.1f", r - e}')
+  read -r sent within _ never longest < <("$build/bench/window_probe" "$main" 5)
+  xdotool windowactivate "$main" 2>/dev/null || true
+  next=$(click_answer_ms "$main" 304 348)
+  previous=$(click_answer_ms "$main" 304 300)
+  xdotool windowactivate "$main" 2>/dev/null || true
+  pressed=$(now_ms)
+  xdotool key --window "$main" Escape
+  esc=$(time_until message_box_shown "$program")
+  # No on the closing question ends the program.
+  xdotool key alt+n 2>/dev/null || true
+  ends_with_exit_code_zero "$program" 30 || kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  bytes=LOST
+  cmp -s "$pages/1.ini" "$work/expected.ini" && bytes=kept
+  printf '%-16s %6s %8s %9s %8s %8s %11s %8.2f %8s %8s %8s %s\n' "$shape" "$size" "$shown" \
+    "$resident" "$beyond" "$peak" "$within/$sent/$never" "$longest" "$next" "$previous" "$esc" \
+    "$bytes"
+done
+echo "resident, peak: MB of the process 2 s after the window showed; +beyond: more than the empty page's"
+echo "probes: of the pings sent every 250 ms over 5 s, answered within 1 s / sent / never answered"
+echo "  (10 s more given); longest: the longest wait of those answered, s"
+echo "next, prev: the wait of a ping sent right after a click on 下一页, then on 上一页"
