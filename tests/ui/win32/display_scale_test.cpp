@@ -7,6 +7,7 @@
 // whole at 96 DPI must show whole at every scale, which the pixels on the
 // screen tell.
 
+#include "assets/program_icon.h"
 #include "core/local_file_system.h"
 #include "floating/floating_window.h"
 #include "main_window/controls.h"
@@ -22,9 +23,11 @@
 #include <string>
 #include <vector>
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <commctrl.h>
 
 namespace zorvane::ui {
 namespace {
@@ -506,6 +509,24 @@ TEST_F(DisplayScale, TheFloatingWindowIsTheDesignsCircleNearTheScreensTopRightCo
     expect_scaled(name.left, 16, dpi, "股票名 left");
     expect_scaled(name.top, 24, dpi, "股票名 top");
     expect_scaled(name.bottom, 48, dpi, "股票名 bottom");
+}
+
+// The notification area shows the icon at the system's small-icon size for
+// the scale, which the icon file holds as an image of its own.
+TEST_F(DisplayScale, TheTrayIconIsTheSmallIconSizeOfTheScale) {
+    layer_.update_tray_icon(main_window::window_id, assets::program_icon(), "Zorvane");
+    auto* icon = static_cast<HICON>(layer_.native_tray_icon(main_window::window_id));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(colour), &colour);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    const int side = GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(test_dpi()));
+    EXPECT_EQ(colour.bmWidth, side);
+    expect_scaled(side, 16, test_dpi(), "small icon");
+    layer_.update_tray_icon(main_window::window_id, {}, {});
 }
 
 // A window dragged to a screen of another scale, or the scale changed while
