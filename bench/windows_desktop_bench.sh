@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
 # Zorvane.exe under wine on a virtual screen (Xvfb with openbox and trayer),
-# against our local quote service, beside a bare Win32 window started the
-# same way (bench/win32_window_baseline.cpp):
+# against our local quote service, beside a bare Win32 window with one
+# button started the same way, with Zorvane.exe's manifest, so that both load
+# the common controls 6 (bench/win32_window_baseline.cpp):
 #   - start-up: from the start of the process until both windows are shown,
 #     the median of five starts, and its ratio to the bare window's;
 #   - resident memory after a few seconds, and its ratio to the bare
 #     window's (goal: at most 1.5);
 #   - CPU (share of one core) over SECONDS of running with eight holdings
-#     on page 1, beside the bare window's over the same time;
+#     on page 1, first with the main window shown and then with it hidden in
+#     the tray, beside the bare window's over the same time and beside a
+#     bare WinInet loop (bench/wininet_loop_baseline.cpp) that makes the
+#     same quote requests at the same pace on one thread, against a quote
+#     service of its own: the ratio to the loop's is what the program costs
+#     beyond the platform's own exchanges (goal: at most 1.3); beside it the
+#     same loop through our own quote path without a window, which shows
+#     what our HTTP layers add to the bare calls; the requests each service
+#     saw meanwhile show that all made as many;
 #   - the size of Zorvane.exe (goal: under 4 MB);
 #   - where the memory beyond the bare window's goes: the mappings (DLLs,
 #     fonts, anonymous memory, which holds the heaps and thread stacks)
 #     whose resident size differs most between the two.
 #
-#   bench/windows_desktop_bench.sh ZORVANE_EXE BASELINE_EXE QUOTE_SERVICE [SECONDS]
+# The Windows programs come from a cross build with the benchmarks on, e.g.
+#   cmake --preset windows -B build/windows-bench -DZORVANE_BUILD_BENCHMARKS=ON
+#   cmake --build build/windows-bench --target zorvane win32_window_baseline \
+#     wininet_loop_baseline
+#
+#   bench/windows_desktop_bench.sh ZORVANE_EXE BASELINE_EXE LOOP_EXE QUOTE_SERVICE [SECONDS]
 set -euo pipefail
 zorvane_exe=$1
 baseline_exe=$2
-service=$3
-seconds=${4:-60}
+loop_exe=$3
+service=$4
+seconds=${5:-60}
 
 if [ -z "${ZORVANE_BENCH_INSIDE:-}" ]; then
   ZORVANE_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
@@ -28,7 +43,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/tools/virtual_desktop.sh"
 wine_run="$repo/tools/wine-run.sh"
 
-start_desktop "$service"
+start_desktop "$service" --request-log "$work/program-requests"
 "$wine_run" --start-server
 
 # A portable copy with eight holdings on page 1.
@@ -62,23 +77,57 @@ startup() {
 baseline_ms=$(startup "$baseline_exe" '^baseline$')
 zorvane_ms=$(startup "$work/program/Zorvane.exe" '^Zorvane$' floating)
 
-# Steady running, both at once: CPU ticks and resident memory.
+# A loop of the quote requests (bench/wininet_loop_baseline.cpp), asking a
+# quote service of its own that logs them: its process id in loop_pid.
+#   start_loop NAME [--through-client]
+start_loop() {
+  local name=$1
+  shift
+  "$service" --port 0 --request-log "$work/$name-requests" >"$work/$name-port" &
+  desktop_pids+=($!)
+  wait_for test -s "$work/$name-port" || { echo "no quote service for $name" >&2; exit 1; }
+  # Page 1's eight holdings and the index strip's three indices.
+  "$wine_run" "$loop_exe" "$@" 127.0.0.1 "$(head -n1 "$work/$name-port")" sh600000 sh600036 \
+    sh600519 sh601318 sz000001 sz000002 sz000858 sz300750 sh000001 sz399001 sz399006 \
+    >/dev/null 2>&1 &
+  loop_pid=$!
+  desktop_pids+=($loop_pid)
+}
+
+# Steady running, all at once: CPU ticks and resident memory.
 "$wine_run" "$baseline_exe" >/dev/null 2>&1 &
 baseline=$!
 "$wine_run" "$work/program/Zorvane.exe" >/dev/null 2>&1 &
 program=$!
 desktop_pids+=($baseline $program)
+start_loop loop
+loop=$loop_pid
+start_loop client --through-client
+client=$loop_pid
 wait_for shown "$baseline" '^baseline$'
 wait_for shown "$program" '^Zorvane$' floating
 sleep 5
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+requests() { wc -l <"$work/$1-requests" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
-program_before=$(ticks "$program")
-baseline_before=$(ticks "$baseline")
-sleep "$seconds"
-program_ticks=$(($(ticks "$program") - program_before))
-baseline_ticks=$(($(ticks "$baseline") - baseline_before))
+# CPU ticks and requests of each process over $seconds, as
+# cpu_ticks[phase:name] and asked[phase:name].
+declare -A cpu_ticks asked
+measure() { # phase
+  local name
+  declare -A ticks_before requests_before
+  for name in program baseline loop client; do ticks_before[$name]=$(ticks "${!name}"); done
+  for name in program loop client; do requests_before[$name]=$(requests $name); done
+  sleep "$seconds"
+  for name in program baseline loop client; do
+    cpu_ticks[$1:$name]=$(($(ticks "${!name}") - ticks_before[$name]))
+  done
+  for name in program loop client; do
+    asked[$1:$name]=$(($(requests $name) - requests_before[$name]))
+  done
+}
+measure shown
 program_kb=$(rss_kb "$program")
 baseline_kb=$(rss_kb "$baseline")
 # Resident kB by mapping name (a file's base name, or [anon], [heap], ...).
@@ -90,17 +139,37 @@ by_mapping() {
 }
 by_mapping "$program" >"$work/program.map"
 by_mapping "$baseline" >"$work/baseline.map"
+# Then with the main window hidden in the tray, where a ticker spends its
+# day: the quotes go on, only the floating window is painted.
+xdotool windowminimize "$(xdotool search --all --onlyvisible --pid "$program" --name '^Zorvane$' | head -n1)"
+main_hidden() { ! xdotool search --all --onlyvisible --pid "$program" --name '^Zorvane$' >/dev/null 2>&1; }
+wait_for main_hidden || { echo "the main window did not hide" >&2; exit 1; }
+sleep 2
+measure hidden
 # The file as shipped in the zip: without its debugging symbols.
 x86_64-w64-mingw32-strip -o "$work/shipped.exe" "$zorvane_exe"
 size=$(stat -c %s "$work/shipped.exe")
 
-awk -v b="$baseline_ms" -v z="$zorvane_ms" -v pt="$program_ticks" -v bt="$baseline_ticks" \
-  -v hz="$hz" -v s="$seconds" -v pk="$program_kb" -v bk="$baseline_kb" -v size="$size" 'BEGIN {
+awk -v b="$baseline_ms" -v z="$zorvane_ms" -v hz="$hz" -v s="$seconds" -v pk="$program_kb" \
+  -v bk="$baseline_kb" -v size="$size" 'BEGIN {
   printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f)\n", z, b, z / b
   printf "resident memory: %.1f MB (bare Win32 window: %.1f MB, ratio %.2f; goal at most 1.5)\n", pk / 1024, bk / 1024, pk / bk
-  printf "CPU over %d s with eight holdings: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, 100 * pt / hz / s, 100 * bt / hz / s
-  printf "Zorvane.exe as shipped (stripped): %.2f MB (goal under 4 MB)\n", size / 1048576
 }'
+# The CPU lines of one phase: phase, what it is.
+cpu_lines() {
+  local p=$1
+  awk -v what="$2" -v pt="${cpu_ticks[$p:program]}" -v bt="${cpu_ticks[$p:baseline]}" \
+    -v lt="${cpu_ticks[$p:loop]}" -v ct="${cpu_ticks[$p:client]}" -v pr="${asked[$p:program]}" \
+    -v lr="${asked[$p:loop]}" -v cr="${asked[$p:client]}" -v hz="$hz" -v s="$seconds" 'BEGIN {
+  printf "CPU over %d s with eight holdings, %s: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, what, 100 * pt / hz / s, 100 * bt / hz / s
+  printf "  beside a bare WinInet loop making the same requests: %.2f %% (ratio %.2f; goal at most 1.3)\n", 100 * lt / hz / s, (lt > 0 ? pt / lt : 0)
+  printf "  the same loop through our quote path, no window: %.2f %% (ratio to the bare loop %.2f)\n", 100 * ct / hz / s, (lt > 0 ? ct / lt : 0)
+  printf "  quote requests meanwhile: %d by Zorvane.exe, %d by the bare loop, %d through our path\n", pr, lr, cr
+}'
+}
+cpu_lines shown "main window shown"
+cpu_lines hidden "main window hidden in the tray"
+awk -v size="$size" 'BEGIN { printf "Zorvane.exe as shipped (stripped): %.2f MB (goal under 4 MB)\n", size / 1048576 }'
 echo "resident memory beyond the bare window's, largest first (kB):"
 awk 'FNR == NR { base[$1] = $2; next } { d = $2 - base[$1]; if (d > 0) print d, $1 }' \
   "$work/baseline.map" "$work/program.map" | sort -rn | head -8 | awk '{ printf "  %6d  %s\n", $1, $2 }'

@@ -28,9 +28,16 @@ inline constexpr std::uint32_t flag_no_auto_redirect = 0x00200000;
 inline constexpr std::uint32_t flag_secure = 0x00800000;
 inline constexpr std::uint32_t flag_ignore_redirect_to_https = 0x00004000;
 
-// Why a call failed, as WinInet numbers it.
+// Why a call failed, as WinInet numbers it (ERROR_INVALID_HANDLE, ...,
+// ERROR_INTERNET_TIMEOUT, ...).
+inline constexpr std::uint32_t error_invalid_handle = 6;
+inline constexpr std::uint32_t error_invalid_parameter = 87;
+inline constexpr std::uint32_t error_insufficient_buffer = 122;
 inline constexpr std::uint32_t error_timeout = 12002;
+inline constexpr std::uint32_t error_incorrect_handle_state = 12019; // not sent yet
 inline constexpr std::uint32_t error_cannot_connect = 12029;
+inline constexpr std::uint32_t error_header_not_found = 12150;
+inline constexpr std::uint32_t error_invalid_header = 12153;
 
 class InternetClient {
 public:

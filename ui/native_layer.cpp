@@ -191,7 +191,7 @@ void NativeLayer::assign_control_property(OpenWindow& window, OpenControl& contr
     case Property::label_text:
         if (text && has_caption(kind) && control.label_text != *text) {
             control.label_text = *text;
-            fit_text(control);
+            fit_text(window, control);
             hooks_->show_caption(window, control);
         }
         break;
@@ -281,36 +281,36 @@ void NativeLayer::make_controls(OpenWindow& window) {
         control.assigned = definition.text;
         if (definition.kind == ControlKind::label) {
             control.rect.width = label_width(window.definition, definition, client_width);
-            fit_text(control);
+            fit_text(window, control);
         }
         control.native = hooks_->make_control(window, control);
         window.by_index.push_back(&control);
     }
 }
 
-void NativeLayer::fit_text(OpenControl& label) {
+void NativeLayer::fit_text(const OpenWindow& window, OpenControl& label) {
     if (label.definition->kind != ControlKind::label) {
         return;
     }
     label.text_height = fitting_font_height(
-        hooks_->font_height(label), label.rect.width,
-        [this, &label](int height) { return hooks_->text_width(label, label.label_text, height); });
+        hooks_->font_height(window, label), label.rect.width, [this, &window, &label](int height) {
+            return hooks_->text_width(window, label, label.label_text, height);
+        });
 }
 
-void NativeLayer::client_resized(OpenWindow& window) {
+void NativeLayer::refit_labels(OpenWindow& window) {
     const int client_width = hooks_->client_width(window);
     for (OpenControl* control : window.by_index) {
         if (control->definition->kind != ControlKind::label) {
             continue;
         }
         const int width = label_width(window.definition, *control->definition, client_width);
-        if (width == control->rect.width) {
-            continue;
+        if (width != control->rect.width) {
+            control->rect.width = width;
+            hooks_->place_control(window, *control);
         }
-        control->rect.width = width;
-        hooks_->place_control(window, *control);
         const int height = control->text_height;
-        fit_text(*control);
+        fit_text(window, *control);
         if (control->text_height != height) {
             hooks_->show_caption(window, *control);
         }
@@ -318,8 +318,9 @@ void NativeLayer::client_resized(OpenWindow& window) {
 }
 
 // Tells the logic the new window was created, then where it stands, then
-// shows it if it is to be shown. A handler may discard the window or create
-// it anew, so each step looks it up again.
+// shows it if it is to be shown, with the keyboard focus on its first control
+// that takes it. A handler may discard the window or create it anew, so each
+// step looks it up again.
 void NativeLayer::announce(const WindowId& id, std::uint64_t serial) {
     OpenWindow* window = find_window(id, serial);
     if (!window) {
@@ -333,7 +334,13 @@ void NativeLayer::announce(const WindowId& id, std::uint64_t serial) {
     note_place(*window);
     call(window->definition.on_moved);
     window = find_window(id, serial);
-    if (window && window->definition.visible && !window->discard_pending) {
+    if (!window) {
+        return;
+    }
+    if (const ControlDefinition* first = first_focus(window->definition)) {
+        hooks_->focus_control(*window, window->controls.at(first->name));
+    }
+    if (window->definition.visible && !window->discard_pending) {
         hooks_->show_window(*window, true);
     }
 }
@@ -436,7 +443,7 @@ void NativeLayer::show_context_menu(const WindowId& id, const Text& menu, MenuMo
     if (items.empty()) {
         return;
     }
-    const Point pointer = hooks_->pointer_position();
+    const Point pointer = hooks_->pointer_position(*window);
     const std::uint64_t serial = window->serial;
     std::optional<std::size_t> chosen;
     {

@@ -17,6 +17,7 @@
 //   controls     show_caption, show_colour, show_edit_text, edited_text,
 //                box_ticked, tick_box, place_control
 //   label texts  font_height, text_width
+//   focus        focus_control
 //   menus, boxes pointer_position, show_menu, show_message_box
 //   tray         tray_available, show_tray_icon, remove_tray_icon
 //   event loop   post, request_release, run_loop, quit_loop
@@ -166,12 +167,20 @@ public:
 
     // --- Label texts ---
     // The character height of a label's own font.
-    virtual int font_height(const OpenControl& label) = 0;
-    // How wide text comes out in the label's font made height pixels high.
-    virtual int text_width(const OpenControl& label, const Text& text, int height) = 0;
+    virtual int font_height(const OpenWindow& window, const OpenControl& label) = 0;
+    // How wide text comes out in the label's font made height pixels high,
+    // rounded up.
+    virtual int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                           int height) = 0;
+
+    // --- Focus ---
+    // The control is to have the keyboard focus whenever its window is
+    // active: at once if the window is, else when it next becomes so.
+    virtual void focus_control(OpenWindow& window, OpenControl& control) = 0;
 
     // --- Menus and boxes ---
-    virtual Point pointer_position() = 0;
+    // Where the mouse pointer is on the screen, in the window's design pixels.
+    virtual Point pointer_position(const OpenWindow& window) = 0;
     // Pops the captions up as a menu with its corner (see menu_corner) at
     // corner, and returns when it has closed: the position of the caption
     // chosen, if any. Handlers may run meanwhile and destroy the window.
@@ -264,8 +273,9 @@ public:
     // The focus left an edit box: it takes its rule's normal form.
     void edit_box_left(OpenWindow& window, OpenControl& box);
     // The client area changed its width (a window manager's frame came to
-    // be known): the labels stand over the free space anew.
-    void client_resized(OpenWindow& window);
+    // be known) or the window its scale: the labels stand over the free
+    // space anew, and their texts are fitted to it anew.
+    void refit_labels(OpenWindow& window);
     // The session ends (Windows' WM_ENDSESSION, SIGTERM or SIGHUP, the
     // session manager's request): through the gate, every open window's
     // session-ending handler runs, and then the program ends with exit
@@ -279,7 +289,7 @@ private:
     bool create(const WindowId& id);
     void make_controls(OpenWindow& window);
     // The label's text_height for the text it shows.
-    void fit_text(OpenControl& label);
+    void fit_text(const OpenWindow& window, OpenControl& label);
     void announce(const WindowId& id, std::uint64_t serial);
     void destroy(const WindowId& id);
     void request_destroy(const WindowId& id, std::uint64_t serial);

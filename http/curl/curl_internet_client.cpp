@@ -72,19 +72,12 @@ bool names_header(std::string_view line, std::string_view name) {
     return colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), name);
 }
 
-// WinInet's numbers for the failures below, beside error_timeout and
-// error_cannot_connect.
-constexpr std::uint32_t error_invalid_handle = 6;        // ERROR_INVALID_HANDLE
-constexpr std::uint32_t error_invalid_parameter = 87;    // ERROR_INVALID_PARAMETER
-constexpr std::uint32_t error_insufficient_buffer = 122; // ERROR_INSUFFICIENT_BUFFER
-constexpr std::uint32_t error_internal = 12004;          // ERROR_INTERNET_INTERNAL_ERROR
-constexpr std::uint32_t error_name_not_resolved = 12007; // ERROR_INTERNET_NAME_NOT_RESOLVED
-constexpr std::uint32_t error_incorrect_handle_state =
-    12019;                                                // ERROR_INTERNET_INCORRECT_HANDLE_STATE
-constexpr std::uint32_t error_connection_aborted = 12030; // ERROR_INTERNET_CONNECTION_ABORTED
-constexpr std::uint32_t error_connection_reset = 12031;   // ERROR_INTERNET_CONNECTION_RESET
-constexpr std::uint32_t error_invalid_ca = 12045;         // ERROR_INTERNET_INVALID_CA
-constexpr std::uint32_t error_header_not_found = 12150;   // ERROR_HTTP_HEADER_NOT_FOUND
+// WinInet's numbers for the failures below, beside those of every client.
+constexpr std::uint32_t error_internal = 12004;                // ERROR_INTERNET_INTERNAL_ERROR
+constexpr std::uint32_t error_name_not_resolved = 12007;       // ERROR_INTERNET_NAME_NOT_RESOLVED
+constexpr std::uint32_t error_connection_aborted = 12030;      // ERROR_INTERNET_CONNECTION_ABORTED
+constexpr std::uint32_t error_connection_reset = 12031;        // ERROR_INTERNET_CONNECTION_RESET
+constexpr std::uint32_t error_invalid_ca = 12045;              // ERROR_INTERNET_INVALID_CA
 constexpr std::uint32_t error_invalid_server_response = 12152; // ERROR_HTTP_INVALID_SERVER_RESPONSE
 constexpr std::uint32_t error_redirect_failed = 12156;         // ERROR_HTTP_REDIRECT_FAILED
 constexpr std::uint32_t error_security_channel = 12157; // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
@@ -140,6 +133,29 @@ void initialise_curl_once() {
     });
 }
 
+struct Session final : BufferedClient::Object {
+    std::string agent;
+    AccessType access = AccessType::direct;
+    std::string proxy;
+};
+
+struct Connection final : BufferedClient::Object {
+    std::shared_ptr<const Session> session;
+    std::string host;
+    int port = 0; // 0: the scheme's default
+};
+
+struct Request final : BufferedClient::RequestObject {
+    std::shared_ptr<const Connection> connection;
+    std::string verb;
+    std::string path;
+    bool http_1_0 = false;
+    std::uint32_t flags = 0;
+
+    bool secure() const { return (flags & flag_secure) != 0; }
+    std::string_view scheme() const { return secure() ? "https" : "http"; }
+};
+
 } // namespace
 
 // One easy handle serves every request of the client in turn, reset before
@@ -156,6 +172,13 @@ struct CurlInternetClient::Curl {
     std::string url;
     std::string header_text;             // the lines, each ended by a NUL byte
     std::vector<curl_slist> header_list; // curl's list, over header_text
+
+    // The transfer under way: the last response's head, whether it has
+    // ended, and the body, which may not grow beyond its bound.
+    std::string reply_head;
+    bool head_complete = false;
+    std::string reply_body;
+    std::size_t max_body_bytes = 0;
 
     Curl() {
         share = curl_share_init();
@@ -174,68 +197,45 @@ struct CurlInternetClient::Curl {
     }
     Curl(const Curl&) = delete;
     Curl& operator=(const Curl&) = delete;
-};
 
-struct CurlInternetClient::Object {
-    virtual ~Object() = default;
+    // The stages of an exchange, in their order.
+    void aim(const Request& request);
+    void bound(const CurlLimits& limits);
+    void route(const Request& request);
+    void set_header_lines(std::string_view headers);
+    void set_method(const std::string& verb, const unsigned char* body, std::size_t body_length);
+    CURLcode perform();
 };
 
 namespace {
 
-struct Session final : CurlInternetClient::Object {
-    std::string agent;
-    AccessType access = AccessType::direct;
-    std::string proxy;
-};
-
-struct Connection final : CurlInternetClient::Object {
-    std::shared_ptr<const Session> session;
-    std::string host;
-    int port = 0; // 0: the scheme's default
-};
-
-struct Request final : CurlInternetClient::Object {
-    std::shared_ptr<const Connection> connection;
-    std::string verb;
-    std::string path;
-    bool http_1_0 = false;
-    std::uint32_t flags = 0;
-
-    std::size_t max_body_bytes = 0;
-    std::string body;
-    std::string head;
-    bool head_complete = false;
-    std::size_t read_offset = 0;
-    std::uint32_t error = error_incorrect_handle_state; // of the exchange; 0 once it succeeded
-};
-
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& request = *static_cast<Request*>(user);
+    auto& transfer = *static_cast<CurlInternetClient::Curl*>(user);
     const std::size_t bytes = size * count;
-    if (request.body.size() + bytes > request.max_body_bytes) {
+    if (transfer.reply_body.size() + bytes > transfer.max_body_bytes) {
         return 0; // ends the transfer with a write error: a failed request
     }
-    request.body.append(data, bytes);
+    transfer.reply_body.append(data, bytes);
     return bytes;
 }
 
 // Called once per head line of every response, redirects and interim ones
 // included; each status line starts a new head, so the final one remains.
 std::size_t take_head_line(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& request = *static_cast<Request*>(user);
+    auto& transfer = *static_cast<CurlInternetClient::Curl*>(user);
     const std::size_t bytes = size * count;
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
     }
     if (line.substr(0, 5) == "HTTP/") {
-        request.head.clear();
-        request.head_complete = false;
+        transfer.reply_head.clear();
+        transfer.head_complete = false;
     }
-    request.head.append(line);
-    request.head.append("\r\n");
+    transfer.reply_head.append(line);
+    transfer.reply_head.append("\r\n");
     if (line.empty()) {
-        request.head_complete = true;
+        transfer.head_complete = true;
     }
     // A body of announced length gets its room at once, up to the bound,
     // rather than growing and being copied again and again as it arrives.
@@ -244,114 +244,27 @@ std::size_t take_head_line(char* data, std::size_t size, std::size_t count, void
         equal_ignoring_case(line.substr(0, length_name.size()), length_name)) {
         const std::string value(line.substr(length_name.size()));
         const unsigned long long announced = std::strtoull(value.c_str(), nullptr, 10);
-        request.body.reserve(static_cast<std::size_t>(
-            std::min<unsigned long long>(announced, request.max_body_bytes)));
+        transfer.reply_body.reserve(static_cast<std::size_t>(
+            std::min<unsigned long long>(announced, transfer.max_body_bytes)));
     }
     return bytes;
 }
 
 } // namespace
 
-CurlInternetClient::CurlInternetClient(CurlLimits limits)
-    : limits_(limits) {
-    initialise_curl_once();
-    curl_ = std::make_unique<Curl>();
-}
-
-CurlInternetClient::~CurlInternetClient() = default;
-
-template <typename T>
-std::shared_ptr<T> CurlInternetClient::find(InternetHandle handle) const {
-    const auto found = objects_.find(handle);
-    return found == objects_.end() ? nullptr : std::dynamic_pointer_cast<T>(found->second);
-}
-
-InternetHandle CurlInternetClient::keep(std::shared_ptr<Object> object) {
-    const InternetHandle handle = next_handle_++;
-    objects_.emplace(handle, std::move(object));
-    return handle;
-}
-
-InternetHandle CurlInternetClient::open(std::string_view agent, AccessType access,
-                                        std::string_view proxy) {
-    auto session = std::make_shared<Session>();
-    session->agent = agent;
-    session->access = access;
-    session->proxy = proxy;
-    last_error_ = 0;
-    return keep(std::move(session));
-}
-
-InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_view host,
-                                           int port) {
-    std::shared_ptr<const Session> session = find<const Session>(internet);
-    if (session == nullptr) {
-        last_error_ = error_invalid_handle;
-        return null_handle;
-    }
-    if (!acceptable_host(host) || port < 0 || port > 65535) {
-        last_error_ = error_invalid_parameter;
-        return null_handle;
-    }
-    auto connection = std::make_shared<Connection>();
-    connection->session = std::move(session);
-    connection->host = host;
-    connection->port = port;
-    last_error_ = 0;
-    return keep(std::move(connection));
-}
-
-InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::string_view verb,
-                                                std::string_view object_path,
-                                                std::string_view version, std::uint32_t flags) {
-    std::shared_ptr<const Connection> parent = find<const Connection>(connection);
-    if (parent == nullptr) {
-        last_error_ = error_invalid_handle;
-        return null_handle;
-    }
-    if (!acceptable_verb(verb)) {
-        last_error_ = error_invalid_parameter;
-        return null_handle;
-    }
-    auto request = std::make_shared<Request>();
-    request->connection = std::move(parent);
-    request->verb = verb;
-    request->path = percent_encode_path(object_path);
-    request->http_1_0 = version == "HTTP/1.0";
-    request->flags = flags;
-    last_error_ = 0;
-    return keep(std::move(request));
-}
-
-bool CurlInternetClient::send_request(InternetHandle handle, std::string_view headers,
-                                      const unsigned char* body, std::size_t body_length) {
-    const std::shared_ptr<Request> request = find<Request>(handle);
-    if (request == nullptr) {
-        last_error_ = error_invalid_handle;
-        return false;
-    }
-    request->error = error_internal;
-    last_error_ = error_internal;
-    request->body.clear();
-    request->head.clear();
-    request->head_complete = false;
-    request->read_offset = 0;
-    request->max_body_bytes = limits_.max_body_bytes;
-
-    CURL* const e = curl_->easy;
-    if (e == nullptr) {
-        return false;
-    }
-    curl_easy_reset(e); // nothing of the last request's settings stays
-    const Connection& connection = *request->connection;
-    const Session& session = *connection.session;
-    const bool secure = (request->flags & flag_secure) != 0;
-    const std::string_view scheme = secure ? "https" : "http";
-    const int port = connection.port != 0 ? connection.port : secure ? 443 : 80;
+// Starts afresh (nothing of the last request's settings stays) and aims at
+// the request's URL, over HTTP or HTTPS alone, with the certificate and host
+// name checked.
+void CurlInternetClient::Curl::aim(const Request& request) {
+    reply_head.clear();
+    head_complete = false;
+    reply_body.clear();
+    curl_easy_reset(easy);
+    const Connection& connection = *request.connection;
+    const int port = connection.port != 0 ? connection.port : request.secure() ? 443 : 80;
     const bool bracket =
         connection.host.find(':') != std::string::npos && connection.host.front() != '[';
-    std::string& url = curl_->url;
-    url.assign(scheme);
+    url.assign(request.scheme());
     url += "://";
     if (bracket) {
         url += '[';
@@ -363,68 +276,76 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     url += ':';
     char digits[8];
     url.append(digits, std::to_chars(digits, digits + sizeof digits, port).ptr);
-    url += request->path;
+    url += request.path;
 
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
-                     request->http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     request.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
 
-    // A connection of its own for every request, closed once it is over; only
-    // the names resolved stay, for the time the limits allow.
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    if (curl_->share != nullptr) {
-        curl_easy_setopt(e, CURLOPT_SHARE, curl_->share);
+// A connection of its own for every request, closed once it is over; only
+// the names resolved stay, for the time the limits allow. Every request
+// blocks the window that made it: the connection must stand within the
+// connect time-out (2 s by default) and the whole exchange end within the
+// total time-out (5 s), or the request fails. A body over the bound (8 MiB)
+// fails it too, with an empty body, rather than letting a broken server
+// exhaust memory. See CurlLimits.
+void CurlInternetClient::Curl::bound(const CurlLimits& limits) {
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    if (share != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
     }
-    curl_easy_setopt(e, CURLOPT_DNS_CACHE_TIMEOUT, limits_.name_cache_seconds);
+    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, limits.name_cache_seconds);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits.max_body_bytes));
+    max_body_bytes = limits.max_body_bytes;
+}
 
-    // Every request blocks the window that made it: the connection must stand
-    // within the connect time-out (2 s by default) and the whole exchange end
-    // within the total time-out (5 s), or the request fails. A body over the
-    // bound (8 MiB) fails it too, with an empty body, rather than letting a
-    // broken server exhaust memory. See CurlLimits.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits_.connect_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits_.total_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_body_bytes));
-
+// The proxy, the redirects and cookies the flags allow, and the agent.
+void CurlInternetClient::Curl::route(const Request& request) {
+    const Session& session = *request.connection->session;
     // Only the proxy text counts; an empty proxy also keeps curl from reading
     // one from the environment.
-    const std::string proxy =
-        session.access == AccessType::proxy ? pick_proxy(session.proxy, scheme) : std::string();
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    const std::string proxy = session.access == AccessType::proxy
+                                  ? pick_proxy(session.proxy, request.scheme())
+                                  : std::string();
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-    if ((request->flags & flag_no_auto_redirect) == 0) {
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        const char* allowed = secure                                             ? "https"
-                              : (request->flags & flag_ignore_redirect_to_https) ? "http,https"
-                                                                                 : "http";
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
+    if ((request.flags & flag_no_auto_redirect) == 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        const char* allowed = request.secure()                                  ? "https"
+                              : (request.flags & flag_ignore_redirect_to_https) ? "http,https"
+                                                                                : "http";
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
     }
-    if ((request->flags & flag_no_cookies) == 0) {
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // in memory, for this request only
+    if ((request.flags & flag_no_cookies) == 0) {
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""); // in memory, for this request only
     }
     if (!session.agent.empty()) {
-        curl_easy_setopt(e, CURLOPT_USERAGENT, session.agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, session.agent.c_str());
     }
+}
 
-    // The caller's lines in their order; a name given without a value keeps
-    // curl from adding that header itself. curl only reads the list, so it is
-    // built over text of our own rather than over a copy of each line.
+// The caller's lines in their order; a name given without a value keeps curl
+// from adding that header itself. curl only reads the list, so it is built
+// over text of our own rather than over a copy of each line.
+void CurlInternetClient::Curl::set_header_lines(std::string_view headers) {
     constexpr std::array<std::string_view, 4> own_names = {"Accept", "Expect", "Content-Type",
                                                            "Proxy-Connection"};
     std::array<bool, own_names.size()> given{};
-    std::string& text = curl_->header_text;
-    std::vector<curl_slist>& list = curl_->header_list;
-    text.clear();
-    list.clear();
+    header_text.clear();
+    header_list.clear();
     // Each line gives its line break for the NUL that ends it (the last line
     // may have none), and each name of our own takes its colon and NUL: with
     // this room the text never moves while the list is pointed into it.
@@ -432,12 +353,12 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
     for (const std::string_view name : own_names) {
         room += name.size() + 2;
     }
-    text.reserve(room);
+    header_text.reserve(room);
     const auto add_line = [&](std::string_view line, std::string_view ending) {
-        list.push_back(curl_slist{text.data() + text.size(), nullptr});
-        text.append(line);
-        text.append(ending);
-        text += '\0';
+        header_list.push_back(curl_slist{header_text.data() + header_text.size(), nullptr});
+        header_text.append(line);
+        header_text.append(ending);
+        header_text += '\0';
     };
     for_each_header_line(headers, [&](std::string_view line) {
         add_line(line, {});
@@ -450,96 +371,123 @@ bool CurlInternetClient::send_request(InternetHandle handle, std::string_view he
             add_line(own_names[k], ":");
         }
     }
-    for (std::size_t k = 1; k < list.size(); ++k) {
-        list[k - 1].next = &list[k];
+    for (std::size_t k = 1; k < header_list.size(); ++k) {
+        header_list[k - 1].next = &header_list[k];
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.empty() ? nullptr : list.data());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list.empty() ? nullptr : header_list.data());
+}
 
-    const std::string& verb = request->verb;
+void CurlInternetClient::Curl::set_method(const std::string& verb, const unsigned char* body,
+                                          std::size_t body_length) {
     static const unsigned char no_body = 0;
     if (verb == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (body_length > 0 || verb == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body != nullptr ? body : &no_body);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body != nullptr ? body : &no_body);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(body != nullptr ? body_length : 0));
         if (verb != "POST") {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
         }
     } else if (verb == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
+}
 
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, take_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, request.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, take_head_line);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, request.get());
-
-    const CURLcode result = curl_easy_perform(e);
+// Performs the exchange, gathering the head and the body.
+CURLcode CurlInternetClient::Curl::perform() {
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, take_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, take_head_line);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    const CURLcode result = curl_easy_perform(easy);
     // The reset before the next request keeps the handle's cookie store,
     // which would go on gathering and sending cookies even for a request that
     // wants none. The store belonged to this request alone: throw it away.
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, nullptr);
-    if (result != CURLE_OK || !request->head_complete) {
-        request->body.clear();
-        request->head.clear();
-        request->head_complete = false;
-        request->error = result != CURLE_OK ? error_number(result) : error_invalid_server_response;
-        last_error_ = request->error;
-        return false;
-    }
-    request->error = 0;
-    last_error_ = 0;
-    return true;
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
+    return result;
 }
 
-std::size_t CurlInternetClient::read(InternetHandle handle, unsigned char* buffer,
-                                     std::size_t capacity) {
+CurlInternetClient::CurlInternetClient(CurlLimits limits)
+    : limits_(limits) {
+    initialise_curl_once();
+    curl_ = std::make_unique<Curl>();
+}
+
+CurlInternetClient::~CurlInternetClient() = default;
+
+InternetHandle CurlInternetClient::open(std::string_view agent, AccessType access,
+                                        std::string_view proxy) {
+    auto session = std::make_shared<Session>();
+    session->agent = agent;
+    session->access = access;
+    session->proxy = proxy;
+    return keep(next_handle_++, std::move(session));
+}
+
+InternetHandle CurlInternetClient::connect(InternetHandle internet, std::string_view host,
+                                           int port) {
+    std::shared_ptr<const Session> session = find<const Session>(internet);
+    if (session == nullptr) {
+        return null_handle;
+    }
+    if (!acceptable_host(host) || port < 0 || port > 65535) {
+        last_error_ = error_invalid_parameter;
+        return null_handle;
+    }
+    auto connection = std::make_shared<Connection>();
+    connection->session = std::move(session);
+    connection->host = host;
+    connection->port = port;
+    return keep(next_handle_++, std::move(connection));
+}
+
+InternetHandle CurlInternetClient::open_request(InternetHandle connection, std::string_view verb,
+                                                std::string_view object_path,
+                                                std::string_view version, std::uint32_t flags) {
+    std::shared_ptr<const Connection> parent = find<const Connection>(connection);
+    if (parent == nullptr) {
+        return null_handle;
+    }
+    if (!acceptable_verb(verb)) {
+        last_error_ = error_invalid_parameter;
+        return null_handle;
+    }
+    auto request = std::make_shared<Request>();
+    request->connection = std::move(parent);
+    request->verb = verb;
+    request->path = percent_encode_path(object_path);
+    request->http_1_0 = version == "HTTP/1.0";
+    request->flags = flags;
+    return keep(next_handle_++, std::move(request));
+}
+
+bool CurlInternetClient::send_request(InternetHandle handle, std::string_view headers,
+                                      const unsigned char* body, std::size_t body_length) {
     const std::shared_ptr<Request> request = find<Request>(handle);
     if (request == nullptr) {
-        last_error_ = error_invalid_handle;
-        return 0;
-    }
-    if (buffer == nullptr) {
-        last_error_ = error_invalid_parameter;
-        return 0;
-    }
-    last_error_ = request->error;
-    const std::size_t count = std::min(capacity, request->body.size() - request->read_offset);
-    std::copy_n(request->body.data() + request->read_offset, count, buffer);
-    request->read_offset += count;
-    return count;
-}
-
-bool CurlInternetClient::query_raw_headers(InternetHandle handle, char* buffer,
-                                           std::size_t& length) {
-    const std::shared_ptr<const Request> request = find<const Request>(handle);
-    if (request == nullptr) {
-        last_error_ = error_invalid_handle;
         return false;
     }
-    if (!request->head_complete) {
-        last_error_ = request->error != 0 ? request->error : error_header_not_found;
-        return false;
+    if (curl_->easy == nullptr) {
+        return fail(*request, error_internal);
     }
-    const std::string& head = request->head;
-    if (buffer == nullptr || head.size() + 1 > length) {
-        length = head.size() + 1; // the room it needs, as the platform client reports it
-        last_error_ = error_insufficient_buffer;
-        return false;
+    Curl& curl = *curl_;
+    curl.aim(*request);
+    curl.bound(limits_);
+    curl.route(*request);
+    curl.set_header_lines(headers);
+    curl.set_method(request->verb, body, body_length);
+    const CURLcode result = curl.perform();
+    if (result != CURLE_OK) {
+        return fail(*request, error_number(result));
     }
-    last_error_ = 0;
-    std::copy(head.begin(), head.end(), buffer);
-    buffer[head.size()] = '\0';
-    length = head.size();
-    return true;
-}
-
-void CurlInternetClient::close(InternetHandle handle) {
-    last_error_ = objects_.erase(handle) == 1 ? 0 : error_invalid_handle;
+    if (!curl.head_complete) {
+        return fail(*request, error_invalid_server_response);
+    }
+    return succeed(*request, std::move(curl.reply_head), std::move(curl.reply_body));
 }
 
 } // namespace zorvane::http

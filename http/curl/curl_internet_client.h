@@ -35,11 +35,10 @@
 // One client serves one thread at a time. Handles stay valid until closed;
 // closing a parent does not invalidate its children.
 
+#include "http/buffered_client.h"
 #include "http/client_limits.h"
-#include "http/internet_client.h"
 
 #include <cstddef>
-#include <map>
 #include <memory>
 
 namespace zorvane::http {
@@ -51,7 +50,7 @@ struct CurlLimits : ClientLimits {
     long name_cache_seconds = 60;
 };
 
-class CurlInternetClient final : public InternetClient {
+class CurlInternetClient final : public BufferedClient {
 public:
     explicit CurlInternetClient(CurlLimits limits = {});
     ~CurlInternetClient() override;
@@ -65,27 +64,14 @@ public:
                                 std::uint32_t flags) override;
     bool send_request(InternetHandle request, std::string_view headers, const unsigned char* body,
                       std::size_t body_length) override;
-    std::size_t read(InternetHandle request, unsigned char* buffer, std::size_t capacity) override;
-    bool query_raw_headers(InternetHandle request, char* buffer, std::size_t& length) override;
-    void close(InternetHandle handle) override;
-    std::uint32_t last_error() const override { return last_error_; }
 
-    // What stands behind a handle; defined beside the client.
-    struct Object;
-    // The curl handles the requests share.
+    // The curl handles the requests share, and the transfer under way.
     struct Curl;
 
 private:
-    template <typename T>
-    std::shared_ptr<T> find(InternetHandle handle) const;
-    InternetHandle keep(std::shared_ptr<Object> object);
-
     CurlLimits limits_;
     std::unique_ptr<Curl> curl_;
-    // A child holds its parent, so that it outlives the parent's handle.
-    std::map<InternetHandle, std::shared_ptr<Object>> objects_;
     InternetHandle next_handle_ = 1;
-    std::uint32_t last_error_ = 0;
 };
 
 } // namespace zorvane::http

@@ -27,22 +27,30 @@
 //   short, ERROR_HTTP_INVALID_SERVER_RESPONSE for a reply that is not HTTP or
 //   a body over the bound, otherwise WinInet's own number. read() and
 //   query_raw_headers() after a failed exchange repeat its number.
+// - send_request returns within the bounds whatever WinInet does: the
+//   exchange runs on a worker thread that the client keeps from one exchange
+//   to the next. An exchange given up on at a time-out is left to its worker,
+//   which ends with it; it keeps its handles open until then, and nothing of
+//   it reaches a later request, which a fresh worker takes.
 //
-// One client serves one thread at a time. Closing a handle closes the
-// handles opened under it too.
+// One client serves one thread at a time. Handles stay valid until closed;
+// closing a parent does not invalidate its children.
 
+#include "http/buffered_client.h"
 #include "http/client_limits.h"
-#include "http/internet_client.h"
 
 #include <cstddef>
-#include <map>
-#include <string>
+#include <memory>
 
 namespace zorvane::http {
 
-class WinInetInternetClient final : public InternetClient {
+class ExchangeWorker;
+struct NativeHandle;
+
+class WinInetInternetClient final : public BufferedClient {
 public:
     explicit WinInetInternetClient(ClientLimits limits = {});
+    // Ends the worker; an exchange given up on still ends on its own.
     ~WinInetInternetClient() override;
     WinInetInternetClient(const WinInetInternetClient&) = delete;
     WinInetInternetClient& operator=(const WinInetInternetClient&) = delete;
@@ -54,35 +62,17 @@ public:
                                 std::uint32_t flags) override;
     bool send_request(InternetHandle request, std::string_view headers, const unsigned char* body,
                       std::size_t body_length) override;
-    std::size_t read(InternetHandle request, unsigned char* buffer, std::size_t capacity) override;
-    bool query_raw_headers(InternetHandle request, char* buffer, std::size_t& length) override;
-    void close(InternetHandle handle) override;
-    std::uint32_t last_error() const override { return last_error_; }
 
 private:
-    enum class Kind { internet, connection, request };
-    struct Entry {
-        Kind kind;
-        InternetHandle parent = null_handle;
-        std::string verb{};    // requests only
-        bool complete = false; // a whole reply arrived
-        // Why the exchange failed; before it is sent, that it has not been
-        // (ERROR_INTERNET_INCORRECT_HANDLE_STATE).
-        std::uint32_t error = 12019;
-        std::string head{};
-        bool head_cut = false; // WinInet may have cut a line of it
-        std::string body{};
-        std::size_t read_offset = 0;
-    };
-
-    Entry* find(InternetHandle handle, Kind kind);
-    InternetHandle keep(void* handle, Kind kind, InternetHandle parent);
-    // Fails the request in hand with `error`; always false.
-    bool fail(Entry& entry, std::uint32_t error);
+    // Gives out the handle WinInet opened under `parent` (none for a client
+    // handle), for a new T; null, with WinInet's reason, when it opened none.
+    template <typename T>
+    std::shared_ptr<T> keep_opened(void* opened, std::shared_ptr<const NativeHandle> parent);
 
     ClientLimits limits_;
-    std::map<InternetHandle, Entry> entries_;
-    std::uint32_t last_error_ = 0;
+    // The worker for the next exchange; none before the first exchange and
+    // after one was given up on.
+    std::shared_ptr<ExchangeWorker> worker_;
 };
 
 } // namespace zorvane::http

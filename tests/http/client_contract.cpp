@@ -7,6 +7,7 @@
 #include "support/loopback_server.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,6 +368,69 @@ TEST_P(ClientContract, ManyRequestsInARowEachEndAsTheirOwn) {
     EXPECT_EQ(server.requests().size(), std::size_t{rounds});
 }
 
+// A request given up on at its time-out may go on out of sight (a client
+// may leave it to a thread of its own), but every later request gets its own
+// reply, whole and in time, whatever becomes of the one given up on: it
+// neither waits behind it nor gets anything of its reply, also while that
+// reply is still arriving.
+TEST_P(ClientContract, RequestsAfterOneGivenUpOnGetTheirOwnReplies) {
+    const auto client = make_client({.connect_timeout_ms = 1000, .total_timeout_ms = 1000});
+    const std::string second = http_reply("200 OK", "fresh", "X-Which: second\r\n");
+    // Each later reply takes some 100 ms to arrive, so that ten of them span
+    // much of the time in which the late reply below comes in.
+    const ScriptedReply later = {.bytes = second.substr(0, second.size() - 2),
+                                 .drip = second.substr(second.size() - 2),
+                                 .drip_ms = 50};
+    struct Row {
+        const char* name;
+        ScriptedReply given_up_on;
+        int later_requests;
+    };
+    const Row rows[] = {
+        {"silent service", {"", true}, 2},
+        {"reply that arrives whole after the time-out, within some 2 s",
+         {.drip = http_reply("200 OK", "stale", "X-Which: first\r\n"), .drip_ms = 25},
+         10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackServer slow({row.given_up_on});
+        LoopbackServer answering({later});
+        Text head = "untouched";
+
+        EXPECT_TRUE(http_request(*client, slow.url("/first"), {.returned_headers = &head}).empty());
+        EXPECT_EQ(head, untouched_head);
+        for (int i = 0; i < row.later_requests; ++i) {
+            SCOPED_TRACE("later request " + std::to_string(i + 1));
+            EXPECT_EQ(text_of(http_request(*client, answering.url("/second"),
+                                           {.returned_headers = &head})),
+                      "fresh");
+            EXPECT_NE(head.find("\r\nX-Which: second\r\n"), std::string::npos) << head;
+        }
+    }
+}
+
+// The program may end while a request it gave up on is still under way,
+// against a service that never answers: it ends at once and cleanly, with
+// the client destroyed first or not.
+TEST_P(ClientContract, ProgramEndsWhileARequestGivenUpOnIsUnderWay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LoopbackServer silent(std::vector<ScriptedReply>{{.silent = true}});
+    for (const bool destroy_client : {true, false}) {
+        SCOPED_TRACE(destroy_client ? "client destroyed" : "client left alone");
+        EXPECT_EXIT(
+            {
+                auto client = make_client({.connect_timeout_ms = 200, .total_timeout_ms = 300});
+                const bool failed = http_request(*client, silent.url("/")).empty();
+                if (destroy_client) {
+                    client.reset();
+                }
+                std::exit(failed ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST_P(ClientContract, SuccessLeavesNoErrorBehind) {
     LoopbackServer server({{"", true}, {http_reply("200 OK", "fine")}});
     const auto client = make_client({.connect_timeout_ms = 200, .total_timeout_ms = 300});
@@ -496,6 +560,27 @@ TEST_P(ClientContractDirect, RawHeadIsWrittenOnlyWhenItFits) {
     client_->close(request);
     client_->close(connection);
     client_->close(internet);
+}
+
+// A handle stays usable until it is closed itself, whatever was closed
+// before it: closing a request's parents first does not take it along.
+TEST_P(ClientContractDirect, RequestOutlivesItsClosedParents) {
+    const InternetHandle internet = client_->open("agent", AccessType::direct, "");
+    const InternetHandle connection = client_->connect(internet, "127.0.0.1", target_.port());
+    const InternetHandle request =
+        client_->open_request(connection, "GET", "/", "HTTP/1.1", flag_reload);
+    client_->close(internet);
+    client_->close(connection);
+    EXPECT_EQ(client_->last_error(), 0U);
+
+    EXPECT_TRUE(client_->send_request(request, "", nullptr, 0));
+    unsigned char piece[64];
+    const std::size_t got = client_->read(request, piece, sizeof piece);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece), got), "from the target");
+    client_->close(request);
+    EXPECT_EQ(client_->last_error(), 0U);
+    client_->close(request);
+    EXPECT_EQ(client_->last_error(), error_invalid_handle) << "closed only once";
 }
 
 TEST_P(ClientContractDirect, UnusableArgumentsGiveNoHandle) {

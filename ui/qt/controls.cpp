@@ -252,14 +252,22 @@ void QtHooks::place_control(OpenWindow&, OpenControl& control) {
     }
 }
 
-int QtHooks::font_height(const OpenControl& label) {
+int QtHooks::font_height(const OpenWindow&, const OpenControl& label) {
     return QFontInfo(make_font(label.definition->font)).pixelSize();
 }
 
-int QtHooks::text_width(const OpenControl& label, const Text& text, int height) {
+int QtHooks::text_width(const OpenWindow&, const OpenControl& label, const Text& text, int height) {
     QFont font = make_font(label.definition->font);
     font.setPixelSize(height);
     return QFontMetrics(font).horizontalAdvance(to_qt(text));
+}
+
+// Qt keeps a window's focus widget while the window is inactive, and Tab
+// follows the order in which the widgets were made: the definition's.
+void QtHooks::focus_control(OpenWindow&, OpenControl& control) {
+    if (const QtControl* made = native(control); made && made->widget) {
+        made->widget->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace zorvane::ui::qt

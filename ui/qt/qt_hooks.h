@@ -104,10 +104,12 @@ public:
     void tick_box(OpenControl& box, bool ticked) override;
     void place_control(OpenWindow& window, OpenControl& control) override;
 
-    int font_height(const OpenControl& label) override;
-    int text_width(const OpenControl& label, const Text& text, int height) override;
+    int font_height(const OpenWindow& window, const OpenControl& label) override;
+    int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                   int height) override;
 
-    Point pointer_position() override;
+    void focus_control(OpenWindow& window, OpenControl& control) override;
+    Point pointer_position(const OpenWindow& window) override;
     std::optional<std::size_t> show_menu(OpenWindow& window, const std::vector<Text>& captions,
                                          MenuMode mode, MenuCorner corner) override;
     MessageAnswer show_message_box(const Text& text, MessageFlags flags,

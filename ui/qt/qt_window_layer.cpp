@@ -254,7 +254,7 @@ void QtHooks::refit_client(OpenWindow& window) {
     const int width = made.widget->width();
     fit_client(made);
     if (made.widget->width() != width) {
-        layer().client_resized(window);
+        layer().refit_labels(window);
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// The Win32 layer's fonts, made once for each face, height, weight and
-// character set the windows ask for, and freed with the cache.
+// The Win32 layer's fonts, made once for each face, height, weight,
+// character set and scale the windows ask for, and freed with the cache.
 
+#include "ui/win32/display_scale.h"
 #include "ui/window_definition.h"
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include <windows.h>
 
@@ -19,17 +21,21 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    // The font for a definition's Font; Font{} is the default GUI font the
+    // The font for a definition's Font at a scale: its height is the
+    // design's, in pixels at 96 DPI. Font{} is the default GUI font the
     // windows were laid out for. Never null.
-    HFONT font(const Font& wanted);
-    // The same font with characters height pixels high (its own height when
-    // height is 0): the face it came out as, smaller or larger.
-    HFONT font(const Font& wanted, int height);
-    // A font's character height in pixels.
+    HFONT font(const Font& wanted, const Scale& scale);
+    // The same font with characters height pixels high on the screen (its
+    // own height when height is 0): the face it came out as, smaller or
+    // larger.
+    HFONT font(const Font& wanted, const Scale& scale, int height);
+    // A font's character height in pixels on the screen.
     static int height_of(HFONT font);
 
 private:
-    std::map<std::tuple<Text, int, int, int>, HFONT> fonts_;
+    // By face, height on the screen, weight, character set and whether it
+    // is the default GUI font (which a stand-in face may make smaller).
+    std::map<std::tuple<Text, int, int, int, bool>, HFONT> fonts_;
     std::map<std::pair<HFONT, int>, HFONT> resized_;
 };
 

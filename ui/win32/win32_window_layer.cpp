@@ -30,6 +30,11 @@ bool Win32WindowLayer::has_tray_icon(const WindowId& id) const {
     return window && window->tray_tip;
 }
 
+void* Win32WindowLayer::native_tray_icon(const WindowId& id) const {
+    const OpenWindow* window = find_window(id);
+    return window && window->tray_tip ? native(*window).tray_icon : nullptr;
+}
+
 Text Win32WindowLayer::tray_tip(const WindowId& id) const {
     const OpenWindow* window = find_window(id);
     return window ? window->tray_tip.value_or(Text{}) : Text{};
@@ -37,11 +42,12 @@ Text Win32WindowLayer::tray_tip(const WindowId& id) const {
 
 std::optional<int> Win32WindowLayer::drawn_text_width(const ControlRef& label,
                                                       const std::optional<Text>& text) const {
+    const OpenWindow* window = find_window(label.window);
     const OpenControl* control = find_control(label);
-    if (!control || control->definition->kind != ControlKind::label) {
+    if (!window || !control || control->definition->kind != ControlKind::label) {
         return std::nullopt;
     }
-    return win32_hooks().text_width(*control, text.value_or(control->label_text),
+    return win32_hooks().text_width(*window, *control, text.value_or(control->label_text),
                                     control->text_height);
 }
 
