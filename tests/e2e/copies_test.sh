@@ -35,17 +35,6 @@ done
 pages="$work/first/Zorvane配置文件"
 page_file_text 600036 "${no8[@]}" 100 "${no8[@]}" 30 "${no8[@]}" >"$pages/1.ini"
 
-main_windows() { xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | wc -l; }
-main_windows_are() { [ "$(main_windows)" = "$1" ]; }
-main_of() { # pid: the main window of that process
-  local id
-  for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Zorvane$' 2>/dev/null); do
-    echo "$id"
-    return 0
-  done
-  return 1
-}
-main_hidden() { ! main_of "$1" >/dev/null; }
 
 start_copy() { # folder: starts the copy there, in the background, as $started
   "$work/$1/zorvane" &

@@ -21,22 +21,12 @@ out=$3
 width=1280
 height=800
 
-if [ -z "${ZORVANE_E2E_INSIDE:-}" ]; then
-  mkdir -p "$out"
-  ZORVANE_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$0" "$@"
-fi
-
+failure_shot=windows-copies-failure.png
+source "$(dirname "$0")/virtual_screen.sh"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-source "$repo/tools/virtual_desktop.sh"
 wine_run="$repo/tools/wine-run.sh"
 # The prefix of the Windows desktop test, whose server starts on this screen.
 export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-desktop
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/windows-copies-failure.png" 2>/dev/null || true
-  exit 1
-}
 
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
@@ -52,18 +42,6 @@ done
 pages="$work/first/Zorvane配置文件"
 page_file_text 600036 "${no8[@]}" 100 "${no8[@]}" 30 "${no8[@]}" >"$pages/1.ini"
 
-# Under wine the X window of a main window is its client area, titled Zorvane.
-main_windows() { xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | wc -l; }
-main_windows_are() { [ "$(main_windows)" = "$1" ]; }
-main_of() { # pid: the main window of that process
-  local id
-  for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Zorvane$' 2>/dev/null); do
-    echo "$id"
-    return 0
-  done
-  return 1
-}
-main_hidden() { ! main_of "$1" >/dev/null; }
 
 start_copy() { # folder: starts the copy there, in the background, as $started
   "$wine_run" "$work/$1/Zorvane.exe" &
