@@ -284,7 +284,8 @@ std::vector<std::uint32_t> client_pixels(HWND window, int& width, int& height) {
     BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(width) * height);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(width) *
+                                                         static_cast<std::size_t>(height));
     SelectObject(memory, previous);
     DeleteObject(picture);
     DeleteDC(memory);
