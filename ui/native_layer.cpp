@@ -502,7 +502,7 @@ void NativeLayer::post_event(Handler event) {
 }
 
 void NativeLayer::session_ends() {
-    gate_.deliver(nullptr, [this] {
+    const auto end = [this] {
         // Each handler may open or close windows: each is looked up anew.
         std::vector<std::pair<WindowId, std::uint64_t>> open;
         for (const auto& [id, window] : windows_) {
@@ -514,7 +514,16 @@ void NativeLayer::session_ends() {
             }
         }
         end_program(0);
-    });
+    };
+    // The system may end the process as soon as it has been told, so the
+    // windows save now, also inside a handler that waits for another
+    // program's answer (where the system's message comes in): that handler
+    // never goes on, as the program ends here.
+    if (gate_.busy()) {
+        end();
+    } else {
+        gate_.deliver(nullptr, end);
+    }
 }
 
 int NativeLayer::run() {

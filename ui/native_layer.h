@@ -277,9 +277,9 @@ public:
     // space anew, and their texts are fitted to it anew.
     void refit_labels(OpenWindow& window);
     // The session ends (Windows' WM_ENDSESSION, SIGTERM or SIGHUP, the
-    // session manager's request): through the gate, every open window's
-    // session-ending handler runs, and then the program ends with exit
-    // code 0.
+    // session manager's request): every open window's session-ending handler
+    // runs before this returns, at once even while a handler runs, and then
+    // the program ends with exit code 0.
     void session_ends();
 
 protected:

@@ -31,6 +31,9 @@ export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-desktop
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
 trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
+# The clicks below are made at 96 DPI, whatever scale the Windows desktop test
+# left in the prefix it shares with this one.
+"$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 
 no8=("" "" "" "" "" "" "")
 
@@ -54,6 +57,8 @@ click_client() { # window x y
   sleep 0.3
 }
 type_code() { # window slot code
+  # A window just shown is still being placed: a click now may miss its box.
+  sleep 2
   xdotool windowactivate "$1" 2>/dev/null || true
   sleep 0.3
   click_client "$1" 30 $((32 * $2 + 12))

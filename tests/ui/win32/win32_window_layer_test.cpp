@@ -835,5 +835,36 @@ TEST_F(Win32LayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
         ::testing::ExitedWithCode(-1), "error box shown");
 }
 
+// Windows may end the process as soon as WM_ENDSESSION has returned: the
+// windows save before it returns, also when it comes while a handler waits
+// for another thread's answer, as it does when it asks the notification area.
+TEST_F(Win32LayerDeathTest, TheSessionsEndSavesBeforeItsMessageReturnsAlsoInsideAHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    definition_.on_session_ending = [] { std::fputs("saved\n", stderr); };
+    on_button_ = [this] {
+        HWND window = hwnd();
+        std::thread system([window] {
+            SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            // The system ends the process now.
+            std::_Exit(3);
+        });
+        system.detach();
+        // Waiting as a call to another thread's window waits: messages sent
+        // to this thread are handled meanwhile.
+        for (int i = 0; i < 400; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            open();
+            SendMessageW(hwnd("button"), BM_CLICK, 0, 0);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(0), "saved");
+}
+
 } // namespace
 } // namespace zorvane::ui
