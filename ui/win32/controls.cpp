@@ -37,6 +37,14 @@ Text window_text(HWND hwnd) {
     return from_wide(wide);
 }
 
+// A window hidden in the tray is painted whole when it shows again: its
+// labels' changes meanwhile need no paint of their own.
+void repaint_label(HWND label) {
+    if (IsWindowVisible(label)) {
+        InvalidateRect(label, nullptr, FALSE);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
@@ -279,12 +287,12 @@ void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
     // invalidation: storing the text past it leaves one paint, with the
     // window's other changes.
     DefWindowProcW(made->hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    InvalidateRect(made->hwnd, nullptr, FALSE);
+    repaint_label(made->hwnd);
 }
 
 void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
     if (const Win32Control* made = native(control); made && made->hwnd) {
-        InvalidateRect(made->hwnd, nullptr, FALSE);
+        repaint_label(made->hwnd);
     }
 }
 
