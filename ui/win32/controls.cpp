@@ -38,6 +38,14 @@ Text window_text(HWND hwnd) {
     return from_wide(wide);
 }
 
+// A window hidden in the tray is painted whole when it shows again: its
+// labels' changes meanwhile need no paint of their own.
+void repaint_label(HWND label) {
+    if (IsWindowVisible(label)) {
+        InvalidateRect(label, nullptr, FALSE);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
@@ -195,25 +203,69 @@ LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPAR
     return call_previous(hwnd, message, wparam, lparam);
 }
 
-// The window's background as it lies under a child at offset.
-void Win32Hooks::paint_background(const OpenWindow& window, HDC dc, POINT offset) {
-    const Win32Window& made = native(window);
+bool MemoryCanvas::make(HDC like, int width, int height) {
+    release();
+    dc_ = CreateCompatibleDC(like);
+    bitmap_ = dc_ ? CreateCompatibleBitmap(like, width, height) : nullptr;
+    if (!bitmap_) {
+        release();
+        return false;
+    }
+    previous_ = SelectObject(dc_, bitmap_);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void MemoryCanvas::release() {
+    if (dc_ && previous_) {
+        SelectObject(dc_, previous_);
+    }
+    if (bitmap_) {
+        DeleteObject(bitmap_);
+    }
+    if (dc_) {
+        DeleteDC(dc_);
+    }
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    previous_ = nullptr;
+    width_ = 0;
+    height_ = 0;
+}
+
+HDC Win32Hooks::backdrop(const OpenWindow& window, HDC like) {
+    Win32Window& made = native(window);
     RECT client{};
     GetClientRect(made.hwnd, &client);
-    POINT previous{};
-    SetViewportOrgEx(dc, -offset.x, -offset.y, &previous);
+    MemoryCanvas& canvas = made.backdrop;
+    if (canvas.dc() && canvas.width() == client.right && canvas.height() == client.bottom) {
+        return canvas.dc();
+    }
+    if (client.right <= 0 || client.bottom <= 0 ||
+        !canvas.make(like, client.right, client.bottom)) {
+        return nullptr;
+    }
     HBRUSH brush = CreateSolidBrush(system_colour(window.definition.background));
-    FillRect(dc, &client, brush);
+    FillRect(canvas.dc(), &client, brush);
     DeleteObject(brush);
     if (made.background && window.definition.background_picture) {
-        draw_picture(dc, client, made.background, window.definition.background_picture->fit);
+        draw_picture(canvas.dc(), client, made.background,
+                     window.definition.background_picture->fit);
     }
-    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+    return canvas.dc();
+}
+
+void Win32Hooks::paint_background(const OpenWindow& window, HDC dc) {
+    if (HDC painted = backdrop(window, dc)) {
+        const MemoryCanvas& canvas = native(window).backdrop;
+        BitBlt(dc, 0, 0, canvas.width(), canvas.height(), painted, 0, 0, SRCCOPY);
+    }
 }
 
 // Labels draw their picture and then their text transparently over the
-// window's background, into a buffer so that a label changing every second
-// never flickers.
+// window's background, composed off screen so that a label changing every
+// second never flickers.
 void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
                              const RECT& area) {
     const int width = area.right - area.left;
@@ -222,12 +274,17 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     if (width <= 0 || height <= 0 || !made) {
         return;
     }
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP buffer = CreateCompatibleBitmap(target, width, height);
-    HGDIOBJ previous_bitmap = SelectObject(dc, buffer);
-    POINT offset{0, 0};
+    HDC background = backdrop(window, target);
+    MemoryCanvas& buffer = native(window).label_buffer;
+    if (!background || ((buffer.width() < width || buffer.height() < height) &&
+                        !buffer.make(target, std::max(width, buffer.width()),
+                                     std::max(height, buffer.height())))) {
+        return;
+    }
+    HDC dc = buffer.dc();
+    POINT offset{area.left, area.top};
     MapWindowPoints(made->hwnd, native(window).hwnd, &offset, 1);
-    paint_background(window, dc, offset);
+    BitBlt(dc, 0, 0, width, height, background, offset.x, offset.y, SRCCOPY);
     const RECT local{0, 0, width, height};
     if (made->picture && label.definition->picture) {
         draw_picture(dc, local, made->picture, label.definition->picture->fit);
@@ -241,9 +298,6 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
               text_format(*label.definition));
     SelectObject(dc, previous_font);
     BitBlt(target, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, previous_bitmap);
-    DeleteObject(buffer);
-    DeleteDC(dc);
 }
 
 void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
@@ -251,16 +305,22 @@ void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
     if (!made) {
         return;
     }
-    // A label holds its text too, for whoever reads the screen.
-    SetWindowTextW(made->hwnd, to_wide(control.label_text).c_str());
-    if (control.definition->kind == ControlKind::label) {
-        InvalidateRect(made->hwnd, nullptr, FALSE);
+    const std::wstring text = to_wide(control.label_text);
+    if (control.definition->kind != ControlKind::label) {
+        SetWindowTextW(made->hwnd, text.c_str());
+        return;
     }
+    // A label holds its text too, for whoever reads the screen. The static
+    // control would paint at once on WM_SETTEXT, and then again for the
+    // invalidation: storing the text past it leaves one paint, with the
+    // window's other changes.
+    DefWindowProcW(made->hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    repaint_label(made->hwnd);
 }
 
 void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
     if (const Win32Control* made = native(control); made && made->hwnd) {
-        InvalidateRect(made->hwnd, nullptr, FALSE);
+        repaint_label(made->hwnd);
     }
 }
 

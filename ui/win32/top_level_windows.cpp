@@ -287,6 +287,7 @@ void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested)
     if (window.definition.background_picture) {
         made.background = pictures_.picture(window.definition.background_picture->asset, scale);
     }
+    made.backdrop.release(); // painted again at the new scale
     SetWindowPos(made.hwnd, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);

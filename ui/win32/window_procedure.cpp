@@ -61,8 +61,12 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     HWND hwnd = native(window).hwnd;
     switch (message) {
     case WM_ERASEBKGND:
-        paint_background(window, reinterpret_cast<HDC>(wparam), POINT{0, 0});
+        paint_background(window, reinterpret_cast<HDC>(wparam));
         return 1;
+    case WM_SYSCOLORCHANGE:
+        // The background may be the system's button face.
+        native(window).backdrop.release();
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         // Check boxes stand on the window's background.

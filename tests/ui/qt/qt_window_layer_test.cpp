@@ -702,6 +702,23 @@ TEST_F(QtLayerTest, TheTrayIconIsReplacedInPlaceAndGoesWithItsWindowAndItsTimers
     EXPECT_TRUE(timer_left.isNull());
 }
 
+TEST_F(QtLayerTest, TheTrayIconWaitsForTheFirstPaintOfAWindow) {
+    open();
+    layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
+    auto* tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_FALSE(tray->isVisible()) << "before the window was painted";
+    EXPECT_TRUE(spin_until([&] { return tray->isVisible(); }));
+
+    // Once a window has been painted, at once.
+    layer_->update_tray_icon(test_window, {}, {});
+    ASSERT_EQ(layer_->native_tray_icon(test_window), nullptr);
+    layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
+    tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+}
+
 TEST_F(QtLayerTest, TrayActivationsArriveAsTheirCodes) {
     open();
     layer_->update_tray_icon(test_window, icon_file(), "Zorvane");

@@ -165,6 +165,59 @@ TEST_F(Win32LayerTest, AFixedFrameWithAChineseTitleAndControlsAtTheirPlaces) {
     EXPECT_EQ(place.bottom - place.top, 24);
 }
 
+// Labels are painted over the window's background: the text in its colour,
+// the background all around it, nothing left of a text they no longer show,
+// and what changed while the window was hidden once it shows again.
+TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
+    constexpr Colour background = 0x00C08040;
+    definition_.background = background;
+    ControlDefinition price = test_control(ControlKind::label, "price");
+    price.left = 200;
+    price.top = 10;
+    price.width = 80;
+    price.text = "8888";
+    price.text_colour = red;
+    definition_.controls.push_back(price);
+    open();
+    HWND label = hwnd("price");
+    // What the label shows: how many of its pixels are reddish, and whether
+    // its far corner, where no text reaches, shows the window's background.
+    struct Shown {
+        int reddish = 0;
+        bool background_in_corner = false;
+    };
+    const auto shown = [label] {
+        RECT area{};
+        GetClientRect(label, &area);
+        HDC dc = GetDC(label);
+        Shown seen;
+        for (int y = 0; y < area.bottom; ++y) {
+            for (int x = 0; x < area.right; ++x) {
+                const COLORREF pixel = GetPixel(dc, x, y);
+                seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
+            }
+        }
+        seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
+        ReleaseDC(label, dc);
+        return seen;
+    };
+    const ControlRef price_label{test_window, "price"};
+
+    ASSERT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text in its colour";
+    EXPECT_TRUE(shown().background_in_corner);
+
+    layer_->assign_property(price_label, Property::label_text, Text());
+    EXPECT_TRUE(pump_until([&] { return shown().reddish == 0; })) << "no trace of the old text";
+    EXPECT_TRUE(shown().background_in_corner);
+
+    ShowWindow(hwnd(), SW_HIDE);
+    layer_->assign_property(price_label, Property::label_text, Text("8888"));
+    layer_->process_pending();
+    ShowWindow(hwnd(), SW_SHOW);
+    EXPECT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text set while hidden";
+    EXPECT_TRUE(shown().background_in_corner);
+}
+
 TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     open();
     // Labels show plain text: the & is no mnemonic.
