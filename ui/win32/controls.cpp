@@ -291,7 +291,7 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    HGDIOBJ previous_font = SelectObject(dc, made->font);
+    HGDIOBJ previous_font = SelectObject(dc, label_font(window, label, label.text_height));
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
@@ -344,6 +344,42 @@ bool Win32Hooks::box_ticked(const OpenControl& box) {
 
 void Win32Hooks::tick_box(OpenControl& box, bool ticked) {
     SendMessageW(native(box)->hwnd, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Hooks::place_control(OpenWindow& window, OpenControl& control) {
+    if (const Win32Control* made = native(control); made && made->hwnd) {
+        const RECT place = native(window).scale.to_device(control.rect);
+        SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+HFONT Win32Hooks::label_font(const OpenWindow& window, const OpenControl& label, int height) {
+    const Scale& scale = native(window).scale;
+    HFONT own = fonts_.font(label.definition->font, scale);
+    if (height <= 0 || height == scale.to_design(FontCache::height_of(own))) {
+        return own;
+    }
+    return fonts_.font(label.definition->font, scale, scale.to_device(height));
+}
+
+int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) {
+    const Scale& scale = native(window).scale;
+    return scale.to_design(FontCache::height_of(fonts_.font(label.definition->font, scale)));
+}
+
+int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                           int height) {
+    const std::wstring wide = to_wide(text);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, label_font(window, label, height));
+    SIZE size{};
+    GetTextExtentPoint32W(screen, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    // Rounded up, so that a text said to fit never loses its last pixel.
+    const int dpi = native(window).scale.dpi();
+    return (size.cx * design_dpi + dpi - 1) / dpi;
 }
 
 } // namespace zorvane::ui::win32

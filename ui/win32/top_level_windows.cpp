@@ -246,6 +246,12 @@ Rect Win32Hooks::outer_rect(OpenWindow& window) {
     return {place.x, place.y, size.cx, size.cy};
 }
 
+int Win32Hooks::client_width(const OpenWindow& window) {
+    RECT client{};
+    GetClientRect(native(window).hwnd, &client);
+    return native(window).scale.to_design(client.right - client.left);
+}
+
 void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
     const Win32Window& made = native(window);
     RECT before{};
@@ -289,6 +295,7 @@ void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested)
         make_round(made.hwnd);
     }
     lay_out_controls(window);
+    layer().refit_labels(window);
     RedrawWindow(made.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 

@@ -26,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <windows.h>
 
@@ -140,6 +141,7 @@ public:
     void activate_window(OpenWindow& window) override;
     void show_title(OpenWindow& window) override;
     Rect outer_rect(OpenWindow& window) override;
+    int client_width(const OpenWindow& window) override;
     void move_window(OpenWindow& window, const Rect& outer) override;
     int primary_screen_width() override;
 
@@ -149,6 +151,14 @@ public:
     std::optional<Text> edited_text(const OpenControl& box) override;
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;
+    void place_control(OpenWindow& window, OpenControl& control) override;
+
+    int font_height(const OpenWindow& window, const OpenControl& label) override;
+    // A label's font with characters height design pixels high: its own
+    // font at its own height.
+    HFONT label_font(const OpenWindow& window, const OpenControl& label, int height);
+    int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                   int height) override;
 
     void focus_control(OpenWindow& window, OpenControl& control) override;
 
@@ -221,7 +231,9 @@ private:
     UINT taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
     FontCache fonts_;
     PictureCache pictures_;
-    // Calls posted and not yet run, one message_call each, in order.
+    // Calls posted and not yet run, one message_call each, in order; posted
+    // from any thread.
+    std::mutex posted_mutex_;
     std::deque<std::function<void()>> posted_;
 };
 
