@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImageReader>
@@ -48,12 +49,26 @@ QPixmap asset_picture(const std::string& asset) {
     return QPixmap::fromImage(reader.read());
 }
 
+namespace {
+
+// The system's own face, whatever the application's font has become.
+QString system_family() {
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+} // namespace
+
+void use_program_faces() {
+    QFont font = QApplication::font();
+    font.setFamilies(
+        {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), system_family()});
+    QApplication::setFont(font);
+}
+
 // The windows were laid out for a 12-pixel default GUI font with narrow
 // digits: six of them must fit a code box 45 pixels wide.
 QFont default_gui_font() {
     QFont font = QApplication::font();
-    font.setFamilies(
-        {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), font.family()});
     font.setPixelSize(12);
     return font;
 }
@@ -66,7 +81,7 @@ QFont make_font(const Font& font) {
     // Faces the system may lack are followed by ones that have the same
     // style and the CJK glyphs, so "黑体" still looks like a black face.
     QStringList families;
-    families << (font.face.empty() ? QApplication::font().family() : to_qt(font.face));
+    families << (font.face.empty() ? system_family() : to_qt(font.face));
     if (!font.face.empty() || font.charset == gb2312_charset) {
         families << QStringLiteral("SimHei") << QStringLiteral("WenQuanYi Micro Hei")
                  << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Droid Sans Fallback");

@@ -63,6 +63,10 @@ inline QtControl* native(const OpenControl& control) {
 // Pictures are compiled into the program, found by asset name; a missing one
 // is a null picture, which draws nothing.
 QPixmap asset_picture(const std::string& asset);
+// Gives the application the windows' faces at the system's size, for menus
+// and boxes: a line edit lays out its first text in the application's font
+// before its own, and a face no window shows would be loaded for that alone.
+void use_program_faces();
 // The font the windows were laid out for, and a label's font on top of it.
 QFont default_gui_font();
 QFont make_font(const Font& font);

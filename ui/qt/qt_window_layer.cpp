@@ -60,6 +60,7 @@ QtHooks::QtHooks() {
         static char* argv[] = {name, nullptr};
         own_app_ = std::make_unique<QApplication>(argc, argv);
     }
+    use_program_faces();
     // The layer ends the loop itself when the last of its windows is gone.
     QApplication::setQuitOnLastWindowClosed(false);
     own_icon_ = icon_from_bytes(own_icon_bytes());

@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -786,6 +787,28 @@ TEST_F(QtLayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggable) {
     QApplication::sendEvent(widget("name"), &drag);
     QTest::mouseRelease(widget("name"), Qt::LeftButton, {}, QPoint(25, 15));
     EXPECT_EQ(window->pos(), QPoint(20, 60));
+}
+
+TEST_F(QtLayerTest, MenusBoxesAndEditBoxesUseTheWindowsFacesAndLabelsWithoutAFaceTheSystems) {
+    const QString system_face = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    ControlDefinition sized = test_control(ControlKind::label, "sized");
+    sized.font.height = 16;
+    definition_.controls.push_back(sized);
+    open();
+
+    // Menus and boxes are drawn in the application's font, and each line
+    // edit lays out its first text in it: a face of its own would be loaded
+    // for nothing the windows show.
+    EXPECT_EQ(widget()->font().families(),
+              (QStringList{QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                           system_face}));
+    const std::string windows_face = QFontInfo(widget()->font()).family().toStdString();
+    EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), windows_face);
+    EXPECT_EQ(QFontInfo(widget("code")->font()).family().toStdString(), windows_face);
+    EXPECT_EQ(widget()->font().pixelSize(), 12);
+    // A label given a height and no face keeps the system's own face.
+    EXPECT_EQ(widget("sized")->font().families().front(), system_face);
+    EXPECT_EQ(widget("sized")->font().pixelSize(), 16);
 }
 
 TEST_F(QtLayerTest, RunEndsWithZeroWhenTheLastWindowIsGone) {
