@@ -10,14 +10,18 @@
 #     WM_ENDSESSION) saves the page as closing does, without the question,
 #     with the main window hidden in the tray, and ends with exit code 0;
 #   - the tray menu's 退出 still ends without saving.
+# All at 144 DPI (150 %), where the windows are laid out anew from the
+# design's figures: each click is aimed at its box at that scale, and what was
+# typed is read back from Windows' side before anything depends on it.
 # Prints how long the second start took to hand over.
 #
-#   windows_copies_test.sh ZORVANE_EXE QUOTE_SERVICE OUTPUT_FOLDER
+#   windows_copies_test.sh ZORVANE_EXE WIN32_WINDOWS_EXE QUOTE_SERVICE OUTPUT_FOLDER
 set -euo pipefail
 
 zorvane=$1
-service=$2
-out=$3
+lister=$2
+service=$3
+out=$4
 width=1280
 height=800
 
@@ -25,15 +29,17 @@ failure_shot=windows-copies-failure.png
 source "$(dirname "$0")/virtual_screen.sh"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 wine_run="$repo/tools/wine-run.sh"
+source "$repo/tests/e2e/wine_windows.sh"
 # The prefix of the Windows desktop test, whose server starts on this screen.
 export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-desktop
 
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
 trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
-# The clicks below are made at 96 DPI, whatever scale the Windows desktop test
-# left in the prefix it shares with this one.
-"$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+# Set, not left to whatever scale the Windows desktop test left in the prefix
+# it shares with this one.
+dpi=144
+set_dpi "$dpi"
 
 no8=("" "" "" "" "" "" "")
 
@@ -56,14 +62,21 @@ click_client() { # window x y
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.3
 }
+code_box_holds() { # slot text: the keyboard is in that slot's code box, which shows text
+  local box fl ft fw fh kind text
+  box="$(at_dpi 16 $dpi) $(at_dpi $((32 * $1)) $dpi) $(at_dpi 45 $dpi) $(at_dpi 24 $dpi) edit"
+  read -r fl ft fw fh kind text < <(focus_line) || return 1
+  [ "$fl $ft $fw $fh ${kind,,} $text" = "$box $2" ]
+}
 type_code() { # window slot code
   # A window just shown is still being placed: a click now may miss its box.
   sleep 2
   xdotool windowactivate "$1" 2>/dev/null || true
   sleep 0.3
-  click_client "$1" 30 $((32 * $2 + 12))
+  # The middle of the code box: 45 x 24 at (16, 32 * slot) in the design.
+  click_client "$1" "$(at_dpi 38 $dpi)" "$(at_dpi $((32 * $2 + 12)) $dpi)"
   xdotool type --delay 60 "$3"
-  sleep 0.3
+  wait_up_to 5 code_box_holds "$2" "$3" || fail "typing did not fill 代码$2: $(focus_line)"
 }
 minimise() { # pid
   xdotool windowminimize "$(main_of "$1")"

@@ -52,25 +52,13 @@ fail() {
   exit 1
 }
 
-# Windows' view of the shown top-level windows: "left top width height
-# extended-style title", one a line, and where the keyboard focus is.
-win32_windows() { "$wine_run" "$lister" "$@" 2>/dev/null | tr -d '\r'; }
-# The control with the keyboard focus: "left top width height class text",
-# in its window's client area.
-focus_line() { win32_windows | awk '$1 == "focus" { sub(/^focus /, ""); print; exit }'; }
+source "$repo/tests/e2e/wine_windows.sh"
 # How the window titled exactly $1 meets the display's scale: "awareness
 # client-width client-height", the awareness 2 for each screen's own.
 win32_scale() {
   win32_windows --scale | awk -v wanted="$1" '{
     title = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ ?/, "", title)
     if (title == wanted) { print $1, $2, $3; exit } }'
-}
-# A figure of the design at a DPI, to the nearest pixel.
-at_dpi() { echo $((($1 * $2 + 48) / 96)); }
-# The display scale of the prefix, which wine reads when a program starts.
-set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
-    >/dev/null 2>&1
 }
 # The outer rectangle of the shown window titled exactly $1: "left top width height".
 win32_rect() {
