@@ -89,21 +89,39 @@ main_hidden() { ! main_of "$1" >/dev/null; }
 
 desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
+# Starts openbox and waits until it manages the screen. On a loaded machine
+# it can take many seconds, and now and then it ends before it takes over;
+# it is then started again, up to three times in 30 s.
+start_window_manager() {
+  local end=$((SECONDS + 30)) pid
+  for _ in 1 2 3; do
+    openbox >"$work/openbox.log" 2>&1 &
+    pid=$!
+    desktop_pids+=("$pid")
+    while ((SECONDS < end)) && kill -0 "$pid" 2>/dev/null; do
+      desktop_wm_ready && return 0
+      sleep 0.05
+    done
+    desktop_wm_ready && return 0
+    ((SECONDS < end)) || break
+  done
+  cat "$work/openbox.log" >&2
+  return 1
+}
+
 # start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did
 # not come up; points the program at the quote service when one is given.
 start_desktop() {
   local service=${1:-}
   shift || true
-  openbox >/dev/null 2>&1 &
-  desktop_pids+=($!)
-  wait_for desktop_wm_ready || { echo "no window manager" >&2; return 1; }
+  start_window_manager || { echo "no window manager" >&2; return 1; }
   # A panel of fixed width: one that grows as an icon docks leaves wine's
   # stand-in for it at its old size, and the icon of a Windows program is
   # then clipped away, neither drawn nor reached by the mouse.
   trayer --edge top --align right --widthtype pixel --width 48 --height 24 --transparent false \
     >/dev/null 2>&1 &
   desktop_pids+=($!)
-  wait_for xdotool search --name '^panel$' || { echo "no notification area" >&2; return 1; }
+  wait_up_to 30 xdotool search --name '^panel$' || { echo "no notification area" >&2; return 1; }
   [ -n "$service" ] || return 0
   "$service" --port 0 "$@" >"$work/port" &
   desktop_pids+=($!)
