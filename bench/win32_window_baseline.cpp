@@ -1,5 +1,7 @@
 // The baseline of bench/windows_desktop_bench.sh: the least a Win32 program
-// does to show a window, titled "baseline", linked the way Zorvane.exe is.
+// does to show a window, titled "baseline", linked the way Zorvane.exe is and
+// started the same way: with Zorvane.exe's manifest, so that the common
+// controls of version 6 draw its one button, as they draw Zorvane.exe's.
 
 #include <windows.h>
 
@@ -24,6 +26,8 @@ int main() {
     RegisterClassW(&window_class);
     HWND window = CreateWindowExW(0, L"baseline", L"baseline", WS_OVERLAPPEDWINDOW, 100, 100, 435,
                                   417, nullptr, nullptr, window_class.hInstance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 344,
+                    288, 80, 24, window, nullptr, window_class.hInstance, nullptr);
     ShowWindow(window, SW_SHOW);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

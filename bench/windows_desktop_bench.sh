@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Zorvane.exe under wine on a virtual screen (Xvfb with openbox and trayer),
-# against our local quote service, beside a bare Win32 window started the
-# same way (bench/win32_window_baseline.cpp):
+# against our local quote service, beside a bare Win32 window with one
+# button started the same way, with Zorvane.exe's manifest, so that both load
+# the common controls 6 (bench/win32_window_baseline.cpp):
 #   - start-up: from the start of the process until both windows are shown,
 #     the median of five starts, and its ratio to the bare window's;
 #   - resident memory after a few seconds, and its ratio to the bare

@@ -27,6 +27,8 @@ windows=(
   fonts-wqy-microhei
   # the installer (makensis, with its 64-bit stubs)
   nsis
+  # xmllint, which reads the programs' manifests in the packages' test
+  libxml2-utils
 )
 
 linux=(

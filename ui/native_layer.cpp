@@ -292,8 +292,9 @@ void NativeLayer::make_controls(OpenWindow& window) {
 }
 
 // Tells the logic the new window was created, then where it stands, then
-// shows it if it is to be shown. A handler may discard the window or create
-// it anew, so each step looks it up again.
+// shows it if it is to be shown, with the keyboard focus on its first control
+// that takes it. A handler may discard the window or create it anew, so each
+// step looks it up again.
 void NativeLayer::announce(const WindowId& id, std::uint64_t serial) {
     OpenWindow* window = find_window(id, serial);
     if (!window) {
@@ -307,7 +308,13 @@ void NativeLayer::announce(const WindowId& id, std::uint64_t serial) {
     note_place(*window);
     call(window->definition.on_moved);
     window = find_window(id, serial);
-    if (window && window->definition.visible && !window->discard_pending) {
+    if (!window) {
+        return;
+    }
+    if (const ControlDefinition* first = first_focus(window->definition)) {
+        hooks_->focus_control(*window, window->controls.at(first->name));
+    }
+    if (window->definition.visible && !window->discard_pending) {
         hooks_->show_window(*window, true);
     }
 }
@@ -410,7 +417,7 @@ void NativeLayer::show_context_menu(const WindowId& id, const Text& menu, MenuMo
     if (items.empty()) {
         return;
     }
-    const Point pointer = hooks_->pointer_position();
+    const Point pointer = hooks_->pointer_position(*window);
     const std::uint64_t serial = window->serial;
     std::optional<std::size_t> chosen;
     {

@@ -16,6 +16,7 @@
 //                primary_screen_width
 //   controls     show_caption, show_colour, show_edit_text, edited_text,
 //                box_ticked, tick_box
+//   focus        focus_control
 //   menus, boxes pointer_position, show_menu, show_message_box
 //   tray         tray_available, show_tray_icon, remove_tray_icon
 //   event loop   post, request_release, run_loop, quit_loop
@@ -158,8 +159,14 @@ public:
     virtual bool box_ticked(const OpenControl& box) = 0;
     virtual void tick_box(OpenControl& box, bool ticked) = 0;
 
+    // --- Focus ---
+    // The control is to have the keyboard focus whenever its window is
+    // active: at once if the window is, else when it next becomes so.
+    virtual void focus_control(OpenWindow& window, OpenControl& control) = 0;
+
     // --- Menus and boxes ---
-    virtual Point pointer_position() = 0;
+    // Where the mouse pointer is on the screen, in the window's design pixels.
+    virtual Point pointer_position(const OpenWindow& window) = 0;
     // Pops the captions up as a menu with its corner (see menu_corner) at
     // corner, and returns when it has closed: the position of the caption
     // chosen, if any. Handlers may run meanwhile and destroy the window.

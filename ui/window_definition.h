@@ -92,6 +92,13 @@ struct ControlDefinition {
     Handler on_right_button;   // label or any control
 };
 
+// Edit boxes, buttons and check boxes take the keyboard; Tab moves between a
+// window's such controls in the order its definition gives them.
+inline bool takes_keyboard(ControlKind kind) {
+    return kind == ControlKind::edit_box || kind == ControlKind::button ||
+           kind == ControlKind::check_box;
+}
+
 struct WindowDefinition {
     WindowId id;
     Text title;
@@ -126,5 +133,16 @@ struct WindowDefinition {
     Handler on_right_button;
     std::function<void(TrayEvent)> on_tray_event;
 };
+
+// The control that has the keyboard focus when the window is created: its
+// first control that takes the keyboard; none when no control does.
+inline const ControlDefinition* first_focus(const WindowDefinition& window) {
+    for (const ControlDefinition& control : window.controls) {
+        if (takes_keyboard(control.kind)) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace zorvane::ui

@@ -4,7 +4,8 @@
 # local quote service (the Linux build serves as well), and checks what a
 # person would see and do:
 #   - the main window, 435 x 417 with its frame as Windows measures it,
-#     centred, titled "Zorvane";
+#     centred, titled "Zorvane", aware of the screen's scale, with the
+#     keyboard focus on the first code box;
 #   - the round floating window at (screen width - 150, 100), on top;
 #   - a holding typed and saved gives the exact page file, in the folder
 #     "Zorvane配置文件" beside the program;
@@ -12,8 +13,13 @@
 #     icon brings it back;
 #   - with the quote service silent, the window still answers within one
 #     client time-out: Esc asks the closing question, and No ends the
-#     program with exit code 0.
-# Leaves a screenshot of both windows in the output folder.
+#     program with exit code 0;
+#   - started again with the display at 144 DPI (150 %), both windows are the
+#     design's figures times 1.5, and "600036" typed straight away fills the
+#     first code box.
+# Leaves screenshots of both windows at 96 and 144 DPI in the output folder
+# (windows-screenshot.png, windows-screenshot-144.png), and of the closing
+# question at 144 DPI.
 #
 #   windows_desktop_test.sh ZORVANE_EXE WIN32_WINDOWS_EXE QUOTE_SERVICE OUTPUT_FOLDER
 #
@@ -47,8 +53,25 @@ fail() {
 }
 
 # Windows' view of the shown top-level windows: "left top width height
-# extended-style title", one a line.
-win32_windows() { "$wine_run" "$lister" 2>/dev/null | tr -d '\r'; }
+# extended-style title", one a line, and where the keyboard focus is.
+win32_windows() { "$wine_run" "$lister" "$@" 2>/dev/null | tr -d '\r'; }
+# The control with the keyboard focus: "left top width height class text",
+# in its window's client area.
+focus_line() { win32_windows | awk '$1 == "focus" { sub(/^focus /, ""); print; exit }'; }
+# How the window titled exactly $1 meets the display's scale: "awareness
+# client-width client-height", the awareness 2 for each screen's own.
+win32_scale() {
+  win32_windows --scale | awk -v wanted="$1" '{
+    title = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ ?/, "", title)
+    if (title == wanted) { print $1, $2, $3; exit } }'
+}
+# A figure of the design at a DPI, to the nearest pixel.
+at_dpi() { echo $((($1 * $2 + 48) / 96)); }
+# The display scale of the prefix, which wine reads when a program starts.
+set_dpi() {
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >/dev/null 2>&1
+}
 # The outer rectangle of the shown window titled exactly $1: "left top width height".
 win32_rect() {
   win32_windows | awk -v wanted="$1" '{
@@ -73,6 +96,7 @@ main_hidden() { ! main_shown; }
 start_desktop "$service" --seed 7 || fail "the virtual desktop did not come up"
 "$wine_run" --start-server
 trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
+set_dpi 96
 
 no8=("" "" "" "" "" "" "")
 
@@ -93,6 +117,12 @@ desktop_pids+=($program)
 wait_up_to 30 main_shown || fail "main window not shown"
 main=$(visible_x_window '^Zorvane$')
 sleep 2
+# The keyboard focus starts in 代码1, which shows the code loaded from page 1.
+read -r fl ft fw fh kind text < <(focus_line) || true
+[ "$fl $ft $fw $fh ${kind,,} $text" = "16 32 45 24 edit 600036" ] ||
+  fail "the focus is not in 代码1 at start: $fl $ft $fw $fh $kind $text"
+read -r awareness client_width client_height < <(win32_scale Zorvane) || true
+[ "$awareness" = 2 ] || fail "Zorvane.exe is aware of the display's scale as $awareness, not per screen"
 echo "typing a holding"
 # Type a holding into slot 2 and save the page. Client coordinates: the X
 # window is the client area.
@@ -126,9 +156,18 @@ echo "minimising"
 xdotool windowminimize "$main"
 wait_up_to 10 main_hidden || fail "minimised window still shown"
 # Wine's desktop process docks the icon: a small window of explorer.exe in
-# trayer's panel.
-icon_at=$(xwininfo -root -tree |
-  awk '/\("explorer.exe" "explorer.exe"\)/ && $(NF-1) ~ /^[12][0-9]x[12][0-9]\+/ {print $NF}' | head -n1)
+# trayer's panel. A window that goes while the tree is read fails the read:
+# it is read again.
+tray_icon_place() {
+  xwininfo -root -tree 2>/dev/null |
+    awk '/\("explorer.exe" "explorer.exe"\)/ && $(NF-1) ~ /^[12][0-9]x[12][0-9]\+/ {print $NF}' |
+    head -n1 | grep .
+}
+icon_at=""
+for _ in $(seq 50); do
+  icon_at=$(tray_icon_place) && break
+  sleep 0.2
+done
 [ -n "$icon_at" ] || fail "no tray icon"
 IFS=+ read -r _ ix iy <<<"$icon_at"
 import -window root -crop 16x16+$((ix + 2))+$((iy + 2)) "$out/windows-tray-icon.png"
@@ -168,4 +207,54 @@ echo "closing question after $((($(date +%s%N) - asked) / 1000000)) ms with the 
 # "否(N)": the key N answers No.
 xdotool key n
 ends_with_exit_code_zero "$program" 10 || fail "program still running after No, or ended with another code"
+
+echo "at 144 DPI"
+# The quote service speaks again. A fresh copy at 150 %, with holdings in
+# slots 2 and 3 of page 1 and none in slot 1, whose code is typed straight
+# away.
+kill -USR1 "${desktop_pids[2]}"
+set_dpi 144
+mkdir -p "$work/program-144/Zorvane配置文件"
+cp "$zorvane" "$work/program-144/Zorvane.exe"
+no5=("" "" "" "" "")
+page_file_text "" 000001 600519 "${no5[@]}" "" 100 200 "${no5[@]}" "" 10 1500 "${no5[@]}" \
+  >"$work/program-144/Zorvane配置文件/1.ini"
+"$wine_run" "$work/program-144/Zorvane.exe" &
+program=$!
+desktop_pids+=($program)
+wait_up_to 30 main_shown || fail "main window not shown at 144 DPI"
+code_box="$(at_dpi 16 144) $(at_dpi 32 144) $(at_dpi 45 144) $(at_dpi 24 144) edit"
+focus_in_code_box() { # text
+  read -r fl ft fw fh kind text < <(focus_line)
+  [ "$fl $ft $fw $fh ${kind,,} $text" = "$code_box $1" ]
+}
+wait_up_to 10 focus_in_code_box "" || fail "the focus is not in an empty 代码1 at start: $(focus_line)"
+xdotool type --delay 60 600036
+wait_up_to 5 focus_in_code_box 600036 || fail "typing straight away did not fill 代码1: $(focus_line)"
+read -r awareness width_144 height_144 < <(win32_scale Zorvane) || true
+echo "main window's client area at 144 DPI: ${width_144}x${height_144} (at 96 DPI: ${client_width}x${client_height})"
+near "$width_144" "$(at_dpi "$client_width" 144)" 1 && near "$height_144" "$(at_dpi "$client_height" 144)" 1 ||
+  fail "the client area is ${width_144}x${height_144} at 144 DPI"
+read -r x y w h < <(win32_rect Zorvane)
+echo "main window (Windows' view) at 144 DPI: ${w}x${h} at $x,$y"
+# The frame is the system's at that scale: a few pixels either way.
+near "$w" "$(at_dpi 435 144)" 4 && near "$h" "$(at_dpi 417 144)" 4 || fail "main window is ${w}x${h}"
+near "$x" $(((width - w) / 2)) 2 && near "$y" $(((height - h) / 2)) 2 || fail "main window at $x,$y is not centred"
+floating=$(win32_windows | awk 'NF == 5 && $5 ~ /88$/ && $3 == $4 && $3 > 100 {print $1, $2, $3, $4; exit}')
+[ -n "$floating" ] || fail "floating window not shown at 144 DPI: $(win32_windows)"
+read -r fx fy fw fh <<<"$floating"
+echo "floating window (Windows' view) at 144 DPI: ${fw}x${fh} at $fx,$fy"
+near "$fw" 150 1 && near "$fx" $((width - 225)) 1 && near "$fy" 150 1 ||
+  fail "floating window is ${fw}x${fh} at $fx,$fy"
+sleep 4
+import -window root "$out/windows-screenshot-144.png"
+main=$(visible_x_window '^Zorvane$')
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.3
+xdotool key Escape
+wait_up_to 6 box_shown || fail "Esc did not ask the closing question at 144 DPI"
+sleep 0.5
+import -window root "$out/windows-question-144.png"
+xdotool key n
+ends_with_exit_code_zero "$program" 10 || fail "program still running after No at 144 DPI"
 echo "PASS"

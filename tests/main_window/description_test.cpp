@@ -158,6 +158,37 @@ TEST(MainWindowDescription, EveryControlHasItsPlaceSizeTextAndRule) {
 
 // What the user types passes through each box's rule; the normal form follows
 // when the focus leaves.
+// The window opens with the keyboard in 代码1, so that a code typed at once
+// goes there; Tab then goes down the grid row by row, code, shares and cost,
+// and on to the page controls, the two buttons and the check box.
+TEST(MainWindowDescription, TheKeyboardStartsInTheFirstCodeBoxAndTabGoesRowByRow) {
+    MainScreen main;
+    ASSERT_TRUE(main.screen.focus());
+    EXPECT_EQ(main.screen.focus()->control, "代码1");
+    ASSERT_TRUE(main.screen.type_at_focus("600036"));
+    EXPECT_EQ(main.text("代码1"), "600036");
+
+    std::vector<std::string> expected;
+    for (int slot = 1; slot <= slot_count; ++slot) {
+        const std::string digit = std::to_string(slot);
+        for (const char* column : {"代码", "股票数量", "成本"}) {
+            if (column != std::string("代码") || slot > 1) {
+                expected.push_back(column + digit);
+            }
+        }
+    }
+    for (const char* control :
+         {"上一页", "编辑框1", "下一页", "读取", "保存", "启用悬浮窗", "代码1"}) {
+        expected.emplace_back(control);
+    }
+    std::vector<std::string> reached;
+    for (std::size_t press = 0; press < expected.size(); ++press) {
+        ASSERT_TRUE(main.screen.press_tab(window_id));
+        reached.push_back(main.screen.focus().value_or(ui::ControlRef{}).control);
+    }
+    EXPECT_EQ(reached, expected);
+}
+
 TEST(MainWindowDescription, EditBoxesApplyTheirInputRules) {
     struct Row {
         const char* box;

@@ -5,8 +5,10 @@
 #     THIRD-PARTY-NOTICES.txt, which names every library of the toolchain that
 #     the link maps show code taken from (tools/check-notices.sh);
 #   - both programs carry the icon in its nine sizes and a version block whose
-#     strings Windows finds through its Translation entry; the quote service
-#     carries its manifest;
+#     strings Windows finds through its Translation entry, and a well-formed
+#     manifest: Zorvane.exe's with the common controls 6, per-monitor display
+#     scaling, long paths and no code page of its own, both with asInvoker
+#     and the systems from Windows 7 to 11;
 # then, in a fresh wine prefix of its own, on a virtual screen:
 #   - /S /D= installs into the folder named, and its quiet uninstall string
 #     takes it away again;
@@ -111,13 +113,64 @@ for program in Zorvane.exe zorvane-quote-service.exe; do
   grep -qx "OriginalFilename=$program" <<<"$info" || fail "$program's OriginalFilename: $info"
   grep -q "^FileDescription=Zorvane" <<<"$info" || fail "$program's FileDescription: $info"
 done
-manifest=$(probe manifest "$(windows_path "$work/zip/zorvane-quote-service.exe")")
-grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" ||
-  fail "the quote service's manifest asks for no asInvoker: $manifest"
+# The manifests, as Windows reads them: well-formed, and each setting in the
+# namespace where Windows looks for it (in another it would be passed over).
+# A path's steps are prefix:name, with a predicate if need be, or @attribute.
+declare -A namespace=(
+  [asm]=urn:schemas-microsoft-com:asm.v1 [v3]=urn:schemas-microsoft-com:asm.v3
+  [compat]=urn:schemas-microsoft-com:compatibility.v1
+  [ws05]=http://schemas.microsoft.com/SMI/2005/WindowsSettings
+  [ws16]=http://schemas.microsoft.com/SMI/2016/WindowsSettings
+)
+manifest_value() { # manifest function path -> function(path), as text
+  local path="" step name
+  IFS=/ read -ra steps <<<"$3"
+  for step in "${steps[@]}"; do
+    name=${step%%[*}
+    if [[ "$step" == @* ]]; then
+      path+="/$step"
+    else
+      path+="/*[local-name()='${name#*:}' and namespace-uri()='${namespace[${name%%:*}]}']${step#"$name"}"
+    fi
+  done
+  xmllint --xpath "$2($path)" - <<<"$1" 2>/dev/null
+}
+# Rows of "expected|function|path": both programs have the first rows.
+system_list=asm:assembly/compat:compatibility/compat:application/compat:supportedOS
+both_rows="asInvoker|string|asm:assembly/v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel/@level
+amd64|string|asm:assembly/asm:assemblyIdentity/@processorArchitecture
+$version.0|string|asm:assembly/asm:assemblyIdentity/@version
+4|count|$system_list"
 for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
   1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
-  grep -q "<supportedOS Id=\"{$os}\"/>" <<<"$manifest" || fail "the manifest lacks supportedOS $os"
+  both_rows+=$'\n'"1|count|$system_list[@Id='{$os}']"
 done
+settings=asm:assembly/v3:application/v3:windowsSettings
+controls=asm:assembly/asm:dependency/asm:dependentAssembly/asm:assemblyIdentity
+zorvane_rows="$both_rows
+Zorvane|string|asm:assembly/asm:assemblyIdentity/@name
+Microsoft.Windows.Common-Controls|string|$controls/@name
+6.0.0.0|string|$controls/@version
+6595b64144ccf1df|string|$controls/@publicKeyToken
+amd64|string|$controls/@processorArchitecture
+true/pm|string|$settings/ws05:dpiAware
+PerMonitorV2, PerMonitor|string|$settings/ws16:dpiAwareness
+true|string|$settings/ws16:longPathAware"
+for program in Zorvane.exe zorvane-quote-service.exe; do
+  manifest=$(probe manifest "$(windows_path "$work/zip/$program")") || fail "$program has no manifest"
+  xmllint --noout - <<<"$manifest" || fail "$program's manifest is not well-formed XML"
+  rows=$both_rows
+  [ "$program" = Zorvane.exe ] && rows=$zorvane_rows
+  while IFS='|' read -r expected function path; do
+    actual=$(manifest_value "$manifest" "$function" "$path")
+    [ "$actual" = "$expected" ] ||
+      fail "$program's manifest gives \"$actual\" for $function($path), not \"$expected\""
+  done <<<"$rows"
+  # The ANSI code page stays the system's: pages are GBK whatever it is.
+  [ "$(xmllint --xpath "count(//*[local-name()='activeCodePage'])" - <<<"$manifest")" = 0 ] ||
+    fail "$program's manifest sets a code page of its own"
+done
+echo "manifests: $(wc -l <<<"$zorvane_rows") settings of Zorvane.exe, $(wc -l <<<"$both_rows") of the quote service"
 
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvane'
 # One value of the uninstall key; fails when the key or the value is missing.

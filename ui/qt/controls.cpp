@@ -234,4 +234,12 @@ void QtHooks::tick_box(OpenControl& box, bool ticked) {
     static_cast<QCheckBox*>(native(box)->widget)->setChecked(ticked);
 }
 
+// Qt keeps a window's focus widget while the window is inactive, and Tab
+// follows the order in which the widgets were made: the definition's.
+void QtHooks::focus_control(OpenWindow&, OpenControl& control) {
+    if (const QtControl* made = native(control); made && made->widget) {
+        made->widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 } // namespace zorvane::ui::qt

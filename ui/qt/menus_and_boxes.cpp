@@ -63,7 +63,8 @@ QMessageBox::Icon icon_of(MessageFlags flags) {
 
 } // namespace
 
-Point QtHooks::pointer_position() {
+// Qt's places are the design's pixels already: it scales them itself.
+Point QtHooks::pointer_position(const OpenWindow&) {
     const QPoint pointer = QCursor::pos();
     return {pointer.x(), pointer.y()};
 }

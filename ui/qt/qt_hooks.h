@@ -98,7 +98,8 @@ public:
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;
 
-    Point pointer_position() override;
+    void focus_control(OpenWindow& window, OpenControl& control) override;
+    Point pointer_position(const OpenWindow& window) override;
     std::optional<std::size_t> show_menu(OpenWindow& window, const std::vector<Text>& captions,
                                          MenuMode mode, MenuCorner corner) override;
     MessageAnswer show_message_box(const Text& text, MessageFlags flags,

@@ -25,11 +25,6 @@ std::size_t last_char_start(std::string_view text) {
     return last;
 }
 
-bool takes_focus(ControlKind kind) {
-    return kind == ControlKind::edit_box || kind == ControlKind::button ||
-           kind == ControlKind::check_box;
-}
-
 // Timers and menus have no place on screen for the mouse to reach.
 bool on_screen(ControlKind kind) {
     return kind != ControlKind::timer && kind != ControlKind::menu &&
@@ -84,6 +79,33 @@ bool SimulatedWindowLayer::type_text(const ControlRef& box, std::string_view typ
     return state != nullptr;
 }
 
+bool SimulatedWindowLayer::type_at_focus(std::string_view typed) {
+    return focus_ && type_text(*focus_, typed);
+}
+
+bool SimulatedWindowLayer::press_tab(const WindowId& id) {
+    Window* window = reachable_window(id);
+    if (window == nullptr) {
+        return false;
+    }
+    const std::vector<ControlDefinition>& controls = window->definition->controls;
+    // From the control after the one with the focus, round to the first.
+    std::size_t from = 0;
+    if (focus_ && focus_->window == id) {
+        const auto at = std::find_if(controls.begin(), controls.end(), [this](const auto& control) {
+            return control.name == focus_->control;
+        });
+        from = static_cast<std::size_t>(at - controls.begin()) + 1;
+    }
+    for (std::size_t step = 0; step < controls.size(); ++step) {
+        const ControlDefinition& next = controls[(from + step) % controls.size()];
+        if (takes_keyboard(next.kind)) {
+            return set_focus({id, next.name});
+        }
+    }
+    return false;
+}
+
 bool SimulatedWindowLayer::paste_text(const ControlRef& box, std::string_view pasted) {
     ControlState* state = focus_edit_box(box);
     if (state != nullptr && !state->shows_part) {
@@ -123,7 +145,7 @@ bool SimulatedWindowLayer::replace_text(const ControlRef& box, std::string_view 
 
 bool SimulatedWindowLayer::set_focus(const ControlRef& control) {
     ControlState* state = reachable_control(control);
-    if (state == nullptr || !takes_focus(state->definition->kind)) {
+    if (state == nullptr || !takes_keyboard(state->definition->kind)) {
         return false;
     }
     if (focus_ && focus_->window == control.window && focus_->control == control.control) {

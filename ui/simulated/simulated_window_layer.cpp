@@ -552,10 +552,14 @@ void SimulatedWindowLayer::create_window(const WindowId& id) {
         dispatch(definition->on_moved);
     }
     // A window whose discarding was asked for while it was being created is
-    // never shown.
+    // never shown. One that is shows with the keyboard focus on its first
+    // control that takes it.
     Window* created = find_instance(id, serial);
     if (created != nullptr && !ended_ && definition->visible && !created->discard_pending) {
         show_window(*created, true);
+        if (const ControlDefinition* first = first_focus(*definition)) {
+            set_focus({id, first->name});
+        }
     }
 }
 

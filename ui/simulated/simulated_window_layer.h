@@ -203,6 +203,12 @@ public:
     // The focus leaves the program (the user clicks elsewhere).
     void clear_focus();
     std::optional<ControlRef> focus() const;
+    // Typed at the edit box that has the focus, as the keyboard types; false
+    // when no edit box has it.
+    bool type_at_focus(std::string_view typed);
+    // Tab in the window: the focus moves to its next control that takes the
+    // keyboard, in the definition's order, and from the last to the first.
+    bool press_tab(const WindowId& window);
     // A button or check box; the control takes the focus, a check box changes
     // its ticked state, then the clicked handler runs.
     bool click(const ControlRef& control);

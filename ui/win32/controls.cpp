@@ -1,5 +1,6 @@
-// The Win32 layer's controls: made from their definitions, painted (labels
-// draw themselves), and what they show read and written.
+// The Win32 layer's controls: made from their definitions and laid out at
+// their window's scale, painted (labels draw themselves), and what they show
+// read and written.
 
 #include "ui/win32/subclass.h"
 #include "ui/win32/win32_hooks.h"
@@ -72,19 +73,14 @@ std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
                                                         const OpenControl& control) {
     const ControlDefinition& definition = *control.definition;
     auto made = std::make_unique<Win32Control>();
-    made->font = fonts_.font(Font{});
     switch (definition.kind) {
     case ControlKind::label: {
         const bool own_mouse = definition.on_double_clicked || definition.on_right_button;
         made->hwnd = make_child(window, control, L"STATIC",
                                 SS_OWNERDRAW | SS_NOPREFIX | (own_mouse ? SS_NOTIFY : 0), 0);
-        made->font = fonts_.font(definition.font);
-        if (definition.picture) {
-            made->picture = pictures_.picture(definition.picture->asset);
-        }
         subclass_window(made->hwnd, &Win32Hooks::label_procedure,
                         reinterpret_cast<DWORD_PTR>(this));
-        return made;
+        break;
     }
     case ControlKind::edit_box:
         make_edit_box(window, control, *made);
@@ -109,18 +105,18 @@ std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
     case ControlKind::menu_item:
         return nullptr;
     }
-    SendMessageW(made->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made->font), FALSE);
+    dress_control(window, control, *made);
     return made;
 }
 
 HWND Win32Hooks::make_child(OpenWindow& window, const OpenControl& control, const wchar_t* kind,
                             DWORD style, DWORD extended) {
-    const Rect& place = control.rect;
+    const RECT place = native(window).scale.to_device(control.rect);
     const auto id = static_cast<INT_PTR>(first_control_id + control.index);
     return CreateWindowExW(extended, kind, to_wide(control.definition->text).c_str(),
-                           WS_CHILD | WS_VISIBLE | style, place.left, place.top, place.width,
-                           place.height, native(window).hwnd, reinterpret_cast<HMENU>(id),
-                           instance_, nullptr);
+                           WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, native(window).hwnd,
+                           reinterpret_cast<HMENU>(id), instance_, nullptr);
 }
 
 void Win32Hooks::make_edit_box(OpenWindow& window, const OpenControl& control, Win32Control& made) {
@@ -131,10 +127,42 @@ void Win32Hooks::make_edit_box(OpenWindow& window, const OpenControl& control, W
     SendMessageW(made.hwnd, EM_SETLIMITTEXT, limit > 0 ? static_cast<WPARAM>(limit) : 0x7FFFFFFE,
                  0);
     SendMessageW(made.hwnd, EM_SETMODIFY, FALSE, 0);
-    // The boxes were laid out for narrow margins: six digits fill a code box
-    // 45 pixels wide.
-    SendMessageW(made.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     subclass_window(made.hwnd, &Win32Hooks::edit_procedure, reinterpret_cast<DWORD_PTR>(this));
+}
+
+// Labels keep their font for their own painting; the others draw with it.
+// Every control holds it, for whoever asks which font it shows.
+void Win32Hooks::dress_control(const OpenWindow& window, const OpenControl& control,
+                               Win32Control& made) {
+    const ControlDefinition& definition = *control.definition;
+    const Scale& scale = native(window).scale;
+    made.font =
+        fonts_.font(definition.kind == ControlKind::label ? definition.font : Font{}, scale);
+    SendMessageW(made.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made.font), FALSE);
+    if (definition.kind == ControlKind::label && definition.picture) {
+        made.picture = pictures_.picture(definition.picture->asset, scale);
+    }
+    if (definition.kind == ControlKind::edit_box) {
+        // The boxes were laid out for narrow margins: six digits fill a code
+        // box 45 pixels wide.
+        const int margin = scale.to_device(1);
+        SendMessageW(made.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                     MAKELPARAM(margin, margin));
+    }
+}
+
+void Win32Hooks::lay_out_controls(OpenWindow& window) {
+    const Scale& scale = native(window).scale;
+    for (OpenControl* control : window.by_index) {
+        Win32Control* made = native(*control);
+        if (!made || !made->hwnd) {
+            continue;
+        }
+        const RECT place = scale.to_device(control->rect);
+        SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        dress_control(window, *control, *made);
+    }
 }
 
 LRESULT Win32Hooks::edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,

@@ -68,12 +68,12 @@ FontCache::~FontCache() {
 // another is named, so that Chinese shows on a system of any display
 // language; a face the system lacks gives way to one of the same style that
 // has the glyphs.
-HFONT FontCache::font(const Font& wanted) {
+HFONT FontCache::font(const Font& wanted, const Scale& scale) {
     const bool system_default = wanted.face.empty() && wanted.height == 0;
-    const int height = wanted.height > 0 ? wanted.height : 12;
+    const int height = scale.to_device(wanted.height > 0 ? wanted.height : 12);
     const int charset = wanted.charset == default_charset ? gb2312_charset : wanted.charset;
     const int weight = system_default ? FW_NORMAL : std::clamp(wanted.weight, 1, 1000);
-    const auto key = std::make_tuple(wanted.face, height, weight, charset);
+    const auto key = std::make_tuple(wanted.face, height, weight, charset, system_default);
     if (const auto it = fonts_.find(key); it != fonts_.end()) {
         return it->second;
     }
@@ -84,14 +84,14 @@ HFONT FontCache::font(const Font& wanted) {
     // them fill a code box 45 pixels wide. A stand-in for it whose digits are
     // wider (WenQuanYi Micro Hei's are 7 pixels at 12, where a code box shows
     // five of six) is taken a pixel smaller, down to three quarters, until
-    // its digits fit where SimSun's do.
+    // its ten digits fit where SimSun's do, 60 pixels of the design.
     HFONT made = nullptr;
     for (int size = height;; --size) {
         made = CreateFontW(-size, 0, 0, 0, weight, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, face.c_str());
         if (!made || !system_default || !stand_in || size <= height * 3 / 4 ||
-            digits_width(made) <= 10 * (height / 2)) {
+            digits_width(made) <= scale.to_device(60)) {
             break;
         }
         DeleteObject(made);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The Win32 layer's fonts, made once for each face, height, weight and
-// character set the windows ask for, and freed with the cache.
+// The Win32 layer's fonts, made once for each face, height, weight,
+// character set and scale the windows ask for, and freed with the cache.
 
+#include "ui/win32/display_scale.h"
 #include "ui/window_definition.h"
 
 #include <map>
@@ -19,12 +20,15 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    // The font for a definition's Font; Font{} is the default GUI font the
+    // The font for a definition's Font at a scale: its height is the
+    // design's, in pixels at 96 DPI. Font{} is the default GUI font the
     // windows were laid out for. Never null.
-    HFONT font(const Font& wanted);
+    HFONT font(const Font& wanted, const Scale& scale);
 
 private:
-    std::map<std::tuple<Text, int, int, int>, HFONT> fonts_;
+    // By face, height on the screen, weight, character set and whether it
+    // is the default GUI font (which a stand-in face may make smaller).
+    std::map<std::tuple<Text, int, int, int, bool>, HFONT> fonts_;
 };
 
 } // namespace zorvane::ui::win32

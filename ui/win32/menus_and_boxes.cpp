@@ -20,15 +20,15 @@ MessageAnswer answer_of(int chosen) {
 }
 
 // Message boxes are the system's, dressed as a Chinese Windows shows them:
-// the GUI font with the GB2312 character set (a system of another display
-// language would draw the Chinese text as boxes), the buttons' Chinese
-// captions, and Esc and the close button doing nothing where the box has no
-// button for them, as on a Yes/No question.
+// the GUI font with the GB2312 character set at the box's scale (a system of
+// another display language would draw the Chinese text as boxes), the
+// buttons' Chinese captions, and Esc and the close button doing nothing
+// where the box has no button for them, as on a Yes/No question.
 class MessageBoxDress {
 public:
-    MessageBoxDress(MessageFlags flags, HFONT font)
+    MessageBoxDress(MessageFlags flags, FontCache& fonts)
         : flags_(flags)
-        , font_(font)
+        , fonts_(fonts)
         , previous_(current) {
         current = this;
         hook_ = SetWindowsHookExW(WH_CBT, &MessageBoxDress::hook, nullptr, GetCurrentThreadId());
@@ -65,7 +65,7 @@ private:
                 SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
                 return TRUE;
             },
-            reinterpret_cast<LPARAM>(font_));
+            reinterpret_cast<LPARAM>(fonts_.font(Font{}, window_scale(box))));
         for (const MessageButton& button : message_buttons(flags_)) {
             // The dialog ids are IDOK 1 ... IDNO 7, one above the answers.
             HWND control = GetDlgItem(box, static_cast<int>(button.answer) + 1);
@@ -103,17 +103,17 @@ private:
 
     static inline MessageBoxDress* current = nullptr;
     MessageFlags flags_;
-    HFONT font_;
+    FontCache& fonts_;
     MessageBoxDress* previous_;
     HHOOK hook_ = nullptr;
 };
 
 } // namespace
 
-Point Win32Hooks::pointer_position() {
+Point Win32Hooks::pointer_position(const OpenWindow& window) {
     POINT cursor{};
     GetCursorPos(&cursor);
-    return {cursor.x, cursor.y};
+    return native(window).scale.to_design(cursor);
 }
 
 std::optional<std::size_t> Win32Hooks::show_menu(OpenWindow& window,
@@ -136,7 +136,8 @@ std::optional<std::size_t> Win32Hooks::show_menu(OpenWindow& window,
     } else {
         flags |= TPM_LEFTALIGN | TPM_RIGHTBUTTON;
     }
-    const BOOL chosen = TrackPopupMenuEx(menu, flags, corner.x, corner.y, hwnd, nullptr);
+    const POINT at = native(window).scale.to_device(Point{corner.x, corner.y});
+    const BOOL chosen = TrackPopupMenuEx(menu, flags, at.x, at.y, hwnd, nullptr);
     DestroyMenu(menu);
     if (mode == MenuMode::tray) {
         // Lets the menu close properly when the user clicks elsewhere.
@@ -154,7 +155,7 @@ MessageAnswer Win32Hooks::show_message_box(const Text& text, MessageFlags flags,
     if (!(flags & message_system_modal)) {
         flags |= message_task_modal;
     }
-    const MessageBoxDress dress(flags, fonts_.font(Font{}));
+    const MessageBoxDress dress(flags, fonts_);
     return answer_of(MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(),
                                  static_cast<UINT>(flags)));
 }

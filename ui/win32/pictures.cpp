@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <windows.h>
 
@@ -172,22 +173,104 @@ void draw_picture(HDC dc, const RECT& rect, HBITMAP bitmap, PictureFit fit) {
     DeleteDC(source);
 }
 
+HBITMAP resized_bitmap(HBITMAP bitmap, int width, int height) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth <= 0 ||
+        info.bmHeight == 0 || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const int source_width = info.bmWidth;
+    const int source_height = std::abs(info.bmHeight);
+    // Both as 32-bit rows from the top.
+    BITMAPINFO rows{};
+    rows.bmiHeader.biSize = sizeof(rows.bmiHeader);
+    rows.bmiHeader.biWidth = source_width;
+    rows.bmiHeader.biHeight = -source_height;
+    rows.bmiHeader.biPlanes = 1;
+    rows.bmiHeader.biBitCount = 32;
+    rows.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(source_width) *
+                                      static_cast<std::size_t>(source_height));
+    HDC screen = GetDC(nullptr);
+    const int read = GetDIBits(screen, bitmap, 0, static_cast<UINT>(source_height), source.data(),
+                               &rows, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (read != source_height) {
+        return nullptr;
+    }
+    rows.bmiHeader.biWidth = width;
+    rows.bmiHeader.biHeight = -height;
+    void* bits = nullptr;
+    HBITMAP made = CreateDIBSection(nullptr, &rows, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!made) {
+        return nullptr;
+    }
+    auto* target = static_cast<std::uint32_t*>(bits);
+    // Where a pixel's centre falls in the original, kept inside it.
+    auto from = [](int at, int size, int source_size) {
+        const double place = (at + 0.5) * source_size / size - 0.5;
+        return std::clamp(place, 0.0, static_cast<double>(source_size - 1));
+    };
+    for (int y = 0; y < height; ++y) {
+        const double source_y = from(y, height, source_height);
+        const int top = static_cast<int>(source_y);
+        const int bottom = std::min(top + 1, source_height - 1);
+        const double down = source_y - top;
+        for (int x = 0; x < width; ++x) {
+            const double source_x = from(x, width, source_width);
+            const int left = static_cast<int>(source_x);
+            const int right = std::min(left + 1, source_width - 1);
+            const double across = source_x - left;
+            auto pixel = [&](int px, int py) {
+                return source[static_cast<std::size_t>(py) *
+                                  static_cast<std::size_t>(source_width) +
+                              static_cast<std::size_t>(px)];
+            };
+            std::uint32_t blended = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto channel = [shift](std::uint32_t value) {
+                    return static_cast<double>((value >> shift) & 0xFF);
+                };
+                const double value = (channel(pixel(left, top)) * (1 - across) +
+                                      channel(pixel(right, top)) * across) *
+                                         (1 - down) +
+                                     (channel(pixel(left, bottom)) * (1 - across) +
+                                      channel(pixel(right, bottom)) * across) *
+                                         down;
+                blended |= static_cast<std::uint32_t>(value + 0.5) << shift;
+            }
+            target[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] = blended;
+        }
+    }
+    GdiFlush();
+    return made;
+}
+
 PictureCache::~PictureCache() {
-    for (auto& [name, picture] : pictures_) {
+    for (auto& [key, picture] : pictures_) {
         if (picture) {
             DeleteObject(picture);
         }
     }
 }
 
-HBITMAP PictureCache::picture(const std::string& asset) {
-    const auto it = pictures_.find(asset);
-    if (it != pictures_.end()) {
+HBITMAP PictureCache::picture(const std::string& asset, const Scale& scale) {
+    const auto key = std::make_pair(asset, scale.dpi());
+    if (const auto it = pictures_.find(key); it != pictures_.end()) {
         return it->second;
     }
-    HBITMAP decoded = bitmap_from_file_bytes(asset_bytes(asset));
-    pictures_[asset] = decoded;
-    return decoded;
+    HBITMAP made = bitmap_from_file_bytes(asset_bytes(asset));
+    if (made && scale != Scale()) {
+        BITMAP info{};
+        GetObjectW(made, sizeof(info), &info);
+        HBITMAP original = made;
+        made = resized_bitmap(original, scale.to_device(info.bmWidth),
+                              scale.to_device(std::abs(info.bmHeight)));
+        DeleteObject(original);
+    }
+    pictures_[key] = made;
+    return made;
 }
 
 } // namespace zorvane::ui::win32

@@ -2,14 +2,16 @@
 
 // Pictures for the Win32 layer: the bitmaps shipped inside the program (the
 // pictures of assets/ decoded ahead of time: a decoder of the system's
-// would cost more memory than the program needs besides), and icons made
-// from the bytes of an icon file.
+// would cost more memory than the program needs besides), taken to the
+// scale of the screen, and icons made from the bytes of an icon file.
 
 #include "core/text.h"
+#include "ui/win32/display_scale.h"
 #include "ui/window_definition.h"
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -29,6 +31,12 @@ HBITMAP bitmap_from_file_bytes(const core::ByteBuffer& bytes);
 // and size in the file is checked against its length. The caller owns it.
 HICON icon_from_file_bytes(const core::ByteBuffer& bytes, int width, int height);
 
+// A copy of the bitmap width x height pixels large, each pixel a blend of
+// the four nearest to where its centre falls in the original (bilinear), so
+// that a picture enlarged for a scaled screen comes out smooth, not in
+// blocks. Null when the bitmap cannot be read. The caller owns it.
+HBITMAP resized_bitmap(HBITMAP bitmap, int width, int height);
+
 // Draws bitmap into rect of dc as fit says.
 void draw_picture(HDC dc, const RECT& rect, HBITMAP bitmap, PictureFit fit);
 
@@ -41,11 +49,13 @@ public:
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    // Null for an unknown or damaged picture, which draws nothing.
-    HBITMAP picture(const std::string& asset);
+    // The picture at a scale: its natural size the design's times the
+    // scale, and at 96 DPI the picture itself, pixel for pixel. Null for an
+    // unknown or damaged picture, which draws nothing.
+    HBITMAP picture(const std::string& asset, const Scale& scale);
 
 private:
-    std::map<std::string, HBITMAP> pictures_;
+    std::map<std::pair<std::string, int>, HBITMAP> pictures_; // by asset and DPI
 };
 
 } // namespace zorvane::ui::win32

@@ -1,9 +1,8 @@
 #pragma once
 
-// Subclassing a control as comctl32's SetWindowSubclass does, without
-// comctl32, which would cost the program a megabyte of memory under wine for
-// this alone: the procedure sees each message first and hands on what it
-// does not keep with call_previous. It is undone when the control goes.
+// Subclassing a control through the common controls' SetWindowSubclass: the
+// procedure sees each message first and hands on what it does not keep with
+// call_previous. The subclass goes when the control goes.
 
 #include <windows.h>
 

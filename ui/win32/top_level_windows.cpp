@@ -1,4 +1,4 @@
-// The Win32 layer's windows: their classes, frames, places and states.
+// The Win32 layer's windows: their classes, frames, places, states and scales.
 
 #include "ui/win32/win32_hooks.h"
 #include "ui/win32/win32_text.h"
@@ -53,10 +53,28 @@ std::pair<DWORD, DWORD> styles_of(const WindowDefinition& definition) {
     return {style, extended};
 }
 
-// Where a window of that outer size stands centred on the primary screen.
+// Where a window of that outer size on the screen stands centred on the
+// primary screen.
 POINT centred(int width, int height) {
     return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2,
             (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+}
+
+// The frame the window has: its caption and borders, as its styles make them.
+WindowFrame frame_of(HWND hwnd) {
+    return WindowFrame(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+}
+
+// The window's outer rectangle on the screen at a scale: the definition's
+// place, or centred on the primary screen.
+RECT placed(const WindowDefinition& definition, const WindowFrame& frame, const Scale& scale) {
+    const SIZE size = frame.to_device(definition.width, definition.height, scale);
+    POINT place = scale.to_device(Point{definition.left, definition.top});
+    if (definition.centred_at_creation) {
+        place = centred(size.cx, size.cy);
+    }
+    return {place.x, place.y, place.x + size.cx, place.y + size.cy};
 }
 
 // The window region of a round window: an ellipse inscribed in the outer
@@ -115,27 +133,34 @@ Win32Hooks::~Win32Hooks() {
     }
 }
 
+// A window is made at the primary screen's scale, where it most often
+// stands; one that lands on a screen of another scale is laid out at that.
 std::unique_ptr<NativeWindow> Win32Hooks::make_window(const OpenWindow& window) {
     const WindowDefinition& definition = window.definition;
     const auto [style, extended] = styles_of(definition);
-    POINT place{definition.left, definition.top};
-    if (definition.centred_at_creation) {
-        place = centred(definition.width, definition.height);
-    }
+    const WindowFrame frame(style, extended);
+    const Scale first_guess = primary_scale();
+    RECT outer = placed(definition, frame, first_guess);
     HWND owner = definition.in_taskbar ? nullptr : anchor_;
     HWND hwnd = CreateWindowExW(extended, window_class, to_wide(window.title).c_str(), style,
-                                place.x, place.y, definition.width, definition.height, owner,
-                                nullptr, instance_, this);
+                                outer.left, outer.top, outer.right - outer.left,
+                                outer.bottom - outer.top, owner, nullptr, instance_, this);
     if (!hwnd) {
         return nullptr;
     }
     auto made = std::make_unique<Win32Window>();
     made->hwnd = hwnd;
+    made->scale = window_scale(hwnd);
+    if (made->scale != first_guess) {
+        outer = placed(definition, frame, made->scale);
+        SetWindowPos(hwnd, nullptr, outer.left, outer.top, outer.right - outer.left,
+                     outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (definition.background != button_face) {
         made->background_brush = CreateSolidBrush(system_colour(definition.background));
     }
     if (definition.background_picture) {
-        made->background = pictures_.picture(definition.background_picture->asset);
+        made->background = pictures_.picture(definition.background_picture->asset, made->scale);
     }
     if (definition.shape == Shape::ellipse) {
         make_round(hwnd);
@@ -212,23 +237,58 @@ void Win32Hooks::show_title(OpenWindow& window) {
 }
 
 Rect Win32Hooks::outer_rect(OpenWindow& window) {
+    const Win32Window& made = native(window);
     RECT outer{};
-    GetWindowRect(native(window).hwnd, &outer);
-    return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+    GetWindowRect(made.hwnd, &outer);
+    const Point place = made.scale.to_design(POINT{outer.left, outer.top});
+    const SIZE size = frame_of(made.hwnd).to_design(outer.right - outer.left,
+                                                    outer.bottom - outer.top, made.scale);
+    return {place.x, place.y, size.cx, size.cy};
 }
 
 void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
-    const Rect before = outer_rect(window);
-    SetWindowPos(native(window).hwnd, nullptr, outer.left, outer.top, outer.width, outer.height,
+    const Win32Window& made = native(window);
+    RECT before{};
+    GetWindowRect(made.hwnd, &before);
+    const POINT place = made.scale.to_device(Point{outer.left, outer.top});
+    const SIZE size = frame_of(made.hwnd).to_device(outer.width, outer.height, made.scale);
+    SetWindowPos(made.hwnd, nullptr, place.x, place.y, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    const bool resized = outer.width != before.width || outer.height != before.height;
+    const bool resized =
+        size.cx != before.right - before.left || size.cy != before.bottom - before.top;
     if (resized && window.definition.shape == Shape::ellipse) {
-        make_round(native(window).hwnd);
+        make_round(made.hwnd);
     }
 }
 
 int Win32Hooks::primary_screen_width() {
-    return GetSystemMetrics(SM_CXSCREEN);
+    return primary_scale().to_design(GetSystemMetrics(SM_CXSCREEN));
+}
+
+SIZE Win32Hooks::outer_size_at(const OpenWindow& window, const Scale& scale) const {
+    const Win32Window& made = native(window);
+    RECT outer{};
+    GetWindowRect(made.hwnd, &outer);
+    const WindowFrame frame = frame_of(made.hwnd);
+    const SIZE design =
+        frame.to_design(outer.right - outer.left, outer.bottom - outer.top, made.scale);
+    return frame.to_device(design.cx, design.cy, scale);
+}
+
+void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested) {
+    Win32Window& made = native(window);
+    made.scale = scale;
+    if (window.definition.background_picture) {
+        made.background = pictures_.picture(window.definition.background_picture->asset, scale);
+    }
+    SetWindowPos(made.hwnd, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (window.definition.shape == Shape::ellipse) {
+        make_round(made.hwnd);
+    }
+    lay_out_controls(window);
+    RedrawWindow(made.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 } // namespace zorvane::ui::win32

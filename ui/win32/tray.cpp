@@ -27,8 +27,11 @@ bool Win32Hooks::notify(const OpenWindow& window, DWORD action) {
 
 void Win32Hooks::show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon) {
     Win32Window& made = native(window);
-    HICON replacement =
-        icon_from_file_bytes(icon, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    // At the small-icon size of the scale of the primary screen, where the
+    // notification area is.
+    const Scale scale = primary_scale();
+    HICON replacement = icon_from_file_bytes(icon, system_metric(SM_CXSMICON, scale),
+                                             system_metric(SM_CYSMICON, scale));
     if (made.tray_icon) {
         DestroyIcon(made.tray_icon);
     }

@@ -8,12 +8,18 @@
 // meet the wide-character calls here, through code page 936. Everything that
 // decides which handler runs, and when, is in ui/native_layer.h.
 //
+// Places, sizes, font heights and pictures reach the hooks in the design's
+// pixels and the screen at the scale of the window's screen: each window
+// keeps its Scale (display_scale.h), and every conversion goes through it.
+//
 // Its parts, by concern: top_level_windows.cpp (making windows, their
-// frames, places and states), window_procedure.cpp (messages and the event
-// loop), controls.cpp (controls and their painting), fonts.*, tray.cpp,
-// menus_and_boxes.cpp, pictures.*, subclass.*.
+// frames, places, states and scales), window_procedure.cpp (messages and the
+// event loop), controls.cpp (controls, their layout and their painting),
+// display_scale.*, fonts.*, tray.cpp, menus_and_boxes.cpp, pictures.*,
+// subclass.*.
 
 #include "ui/native_layer.h"
+#include "ui/win32/display_scale.h"
 #include "ui/win32/fonts.h"
 #include "ui/win32/pictures.h"
 
@@ -44,7 +50,12 @@ constexpr UINT tray_retry_ms = 1000;
 constexpr int first_control_id = 100;
 
 struct Win32Window final : NativeWindow {
-    HWND hwnd = nullptr;               // destroyed here unless destroy_window did
+    HWND hwnd = nullptr; // destroyed here unless destroy_window did
+    // The scale of the screen the window is on; its controls, fonts and
+    // pictures are laid out at it.
+    Scale scale;
+    // The control that has the keyboard focus whenever the window is active.
+    HWND focus = nullptr;
     HBITMAP background = nullptr;      // owned by the picture cache
     HBRUSH background_brush = nullptr; // owned
     // The shell has shown the tray entry; it may not have yet while the
@@ -111,7 +122,9 @@ public:
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;
 
-    Point pointer_position() override;
+    void focus_control(OpenWindow& window, OpenControl& control) override;
+
+    Point pointer_position(const OpenWindow& window) override;
     std::optional<std::size_t> show_menu(OpenWindow& window, const std::vector<Text>& captions,
                                          MenuMode mode, MenuCorner corner) override;
     MessageAnswer show_message_box(const Text& text, MessageFlags flags,
@@ -144,6 +157,12 @@ private:
     OpenControl* control_by_id(const OpenWindow& window, int id) const;
     void begin_drag(OpenWindow& window, POINT client_point);
     void continue_drag(OpenWindow& window, bool button_down);
+    void activated(OpenWindow& window, WPARAM wparam);
+    // The window is on a screen of another scale now (WM_DPICHANGED): it
+    // takes the rectangle the system suggests and is laid out anew.
+    void rescale(OpenWindow& window, Scale scale, const RECT& suggested);
+    // The outer size on the screen of the window's design size at a scale.
+    SIZE outer_size_at(const OpenWindow& window, const Scale& scale) const;
 
     // --- Controls ---
     static LRESULT edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
@@ -153,6 +172,10 @@ private:
     HWND make_child(OpenWindow& window, const OpenControl& control, const wchar_t* kind,
                     DWORD style, DWORD extended);
     void make_edit_box(OpenWindow& window, const OpenControl& control, Win32Control& made);
+    // The control's font, margins and picture at its window's scale.
+    void dress_control(const OpenWindow& window, const OpenControl& control, Win32Control& made);
+    // Places and dresses each control at the window's scale.
+    void lay_out_controls(OpenWindow& window);
     void paint_background(const OpenWindow& window, HDC dc, POINT offset);
     void paint_label(const OpenWindow& window, const OpenControl& control, HDC target,
                      const RECT& area);

@@ -30,6 +30,11 @@ bool Win32WindowLayer::has_tray_icon(const WindowId& id) const {
     return window && window->tray_tip;
 }
 
+void* Win32WindowLayer::native_tray_icon(const WindowId& id) const {
+    const OpenWindow* window = find_window(id);
+    return window && window->tray_tip ? native(*window).tray_icon : nullptr;
+}
+
 Text Win32WindowLayer::tray_tip(const WindowId& id) const {
     const OpenWindow* window = find_window(id);
     return window ? window->tray_tip.value_or(Text{}) : Text{};

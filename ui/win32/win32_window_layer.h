@@ -37,6 +37,8 @@ public:
     // Whether the window has a notification-area entry, and its tip as set.
     bool has_tray_icon(const WindowId& window) const;
     Text tray_tip(const WindowId& window) const;
+    // The HICON the window's tray entry shows; null when it has none.
+    void* native_tray_icon(const WindowId& window) const;
 
 private:
     Win32Hooks& win32_hooks() const;

@@ -106,6 +106,22 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
         // The close button, Alt+F4 or Esc.
         layer().close_requested(window);
         return 0;
+    case WM_ACTIVATE:
+        activated(window, wparam);
+        return 0;
+    case WM_SETFOCUS:
+        // The focus given to the window itself goes on to its control.
+        if (native(window).focus && IsWindow(native(window).focus)) {
+            SetFocus(native(window).focus);
+            return 0;
+        }
+        break;
+    case WM_GETDPISCALEDSIZE:
+        *reinterpret_cast<SIZE*>(lparam) = outer_size_at(window, Scale(LOWORD(wparam)));
+        return TRUE;
+    case WM_DPICHANGED:
+        rescale(window, Scale(LOWORD(wparam)), *reinterpret_cast<const RECT*>(lparam));
+        return 0;
     case message_tray:
         tray_message(window, lparam);
         return 0;
@@ -182,6 +198,31 @@ bool Win32Hooks::handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, L
         return true;
     default:
         return false;
+    }
+}
+
+// A window keeps the control that had the keyboard focus when it lost the
+// activation, and gives it back when it is active again, as a dialog does.
+void Win32Hooks::activated(OpenWindow& window, WPARAM wparam) {
+    Win32Window& made = native(window);
+    const bool minimised = HIWORD(wparam) != 0;
+    if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(made.hwnd, focus)) {
+            made.focus = focus;
+        }
+    } else if (!minimised) {
+        SetFocus(made.focus && IsWindow(made.focus) ? made.focus : made.hwnd);
+    }
+}
+
+void Win32Hooks::focus_control(OpenWindow& window, OpenControl& control) {
+    Win32Window& made = native(window);
+    if (const Win32Control* box = native(control); box && box->hwnd) {
+        made.focus = box->hwnd;
+        if (GetActiveWindow() == made.hwnd) {
+            SetFocus(made.focus);
+        }
     }
 }
 

@@ -43,6 +43,10 @@
 //                       no control (at a point no control covers).
 //   press_escape(w)     Esc on the window, with the window active.
 //   close(w)            the window's close button.
+//   press_tab(w)        Tab on the window, with the window active.
+//   type_at_focus(text) types text key by key wherever the keyboard focus is,
+//                       without giving anything the focus first; false when
+//                       no edit box of the program has it.
 //   tray(w, action)     the notification area reports a mouse action on the
 //                       window's icon, as the shell reports it.
 //
@@ -60,6 +64,8 @@
 //   set_cursor(x, y)    moves the mouse pointer.
 //
 // The screen
+//   focus(w)            the name of the window's control that has the
+//                       keyboard focus; none when the focus is elsewhere.
 //   window_rect(w)      the window's outer rectangle.
 //   screen_height()     the primary screen's height.
 //   shown_text(c)       the characters a label, button, check box or edit
@@ -143,6 +149,8 @@ public:
     virtual bool right_button(const ControlRef& target) = 0;
     virtual bool press_escape(const WindowId& window) = 0;
     virtual bool close(const WindowId& window) = 0;
+    virtual bool press_tab(const WindowId& window) = 0;
+    virtual bool type_at_focus(std::string_view text) = 0;
     virtual void tray(const WindowId& window, TrayAction action) = 0;
 
     virtual void answer_next_message(BoxResponse response, std::int64_t open_ms) = 0;
@@ -151,6 +159,7 @@ public:
     virtual std::optional<ShownMenu> last_menu() = 0;
     virtual void set_cursor(int x, int y) = 0;
 
+    virtual std::optional<Text> focus(const WindowId& window) = 0;
     virtual std::optional<DriverRect> window_rect(const WindowId& window) = 0;
     virtual int screen_height() = 0;
     virtual std::optional<Text> shown_text(const ControlRef& label) = 0;

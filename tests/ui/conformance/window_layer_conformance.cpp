@@ -627,6 +627,25 @@ TEST_P(WindowLayerConformance, TypedTextPassesTheBoxRuleAndTakesItsNormalFormOnL
     EXPECT_THAT(log_, IsEmpty()) << "edit boxes fire no event";
 }
 
+// A new window has the keyboard focus on its first control that takes it,
+// so that typing at once fills its first box; Tab goes through the controls
+// that take the keyboard in the order the definition gives them, labels
+// passed over, and from the last back to the first.
+TEST_P(WindowLayerConformance, TheFocusStartsInTheFirstBoxAndTabFollowsTheDefinition) {
+    open_main();
+    EXPECT_EQ(driver().focus(main_id), Text("code"));
+    ASSERT_TRUE(driver().type_at_focus("600036"));
+    EXPECT_EQ(edit_text("code"), "600036");
+    std::vector<Text> reached;
+    for (int press = 0; press < 6; ++press) {
+        ASSERT_TRUE(driver().press_tab(main_id));
+        driver().settle();
+        reached.push_back(driver().focus(main_id).value_or(Text("(none)")));
+    }
+    EXPECT_THAT(reached, ElementsAre("shares", "cost", "page", "save", "box", "code"));
+    EXPECT_THAT(log_, IsEmpty()) << "moving the focus fires no event";
+}
+
 TEST_P(WindowLayerConformance, EditingKeysAndProgramTextsAreNotFiltered) {
     open_main();
     // Texts the program sets pass whole, normal form or not, limit or not.

@@ -208,12 +208,15 @@ public:
         QTest::mouseRelease(widget, Qt::RightButton, {}, point_of(target, widget));
         return true;
     }
-    bool press_escape(const WindowId& window) override {
-        if (!activate(window)) {
+    bool press_escape(const WindowId& window) override { return press(window, Qt::Key_Escape); }
+    bool press_tab(const WindowId& window) override { return press(window, Qt::Key_Tab); }
+    bool type_at_focus(std::string_view text) override {
+        settle();
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!edit) {
             return false;
         }
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : native(*layer_, {window, {}}), Qt::Key_Escape);
+        QTest::keyClicks(edit, qt::to_qt(text));
         return true;
     }
     bool close(const WindowId& window) override {
@@ -266,6 +269,20 @@ public:
     std::optional<ShownMenu> last_menu() override { return last_menu_; }
     void set_cursor(int x, int y) override { QCursor::setPos(x, y); }
 
+    std::optional<Text> focus(const WindowId& window) override {
+        settle();
+        const QWidget* focused = QApplication::focusWidget();
+        const OpenWindow* open = layer_->find_window(window);
+        if (!focused || !open) {
+            return std::nullopt;
+        }
+        for (const auto& [name, control] : open->controls) {
+            if (native(*layer_, {window, name}) == focused) {
+                return name;
+            }
+        }
+        return std::nullopt;
+    }
     std::optional<DriverRect> window_rect(const WindowId& window) override {
         QWidget* widget = native(*layer_, {window, {}});
         if (!widget) {
@@ -300,6 +317,16 @@ public:
     QtWindowLayer& qt_layer() { return *layer_; }
 
 private:
+    // A key on the active window, where the keyboard focus is.
+    bool press(const WindowId& window, Qt::Key key) {
+        if (!activate(window)) {
+            return false;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : native(*layer_, {window, {}}), key);
+        return true;
+    }
+
     bool activate(const WindowId& window) {
         QWidget* widget = native(*layer_, {window, {}});
         if (!widget || !widget->isVisible()) {

@@ -49,6 +49,8 @@ public:
     bool right_button(const ControlRef& target) override { return screen_.right_button(target); }
     bool press_escape(const WindowId& window) override { return screen_.press_escape(window); }
     bool close(const WindowId& window) override { return screen_.close(window); }
+    bool press_tab(const WindowId& window) override { return screen_.press_tab(window); }
+    bool type_at_focus(std::string_view text) override { return screen_.type_at_focus(text); }
     void tray(const WindowId& window, TrayAction action) override {
         switch (action) {
         case TrayAction::click:
@@ -102,6 +104,13 @@ public:
     }
     void set_cursor(int x, int y) override { screen_.set_cursor(x, y); }
 
+    std::optional<Text> focus(const WindowId& window) override {
+        const std::optional<ControlRef> focused = screen_.focus();
+        if (!focused || focused->window != window) {
+            return std::nullopt;
+        }
+        return focused->control;
+    }
     std::optional<DriverRect> window_rect(const WindowId& window) override {
         const std::optional<ScreenRect> rect = screen_.window_rect(window);
         if (!rect) {

@@ -331,6 +331,15 @@ bool Win32Driver::right_button(const ControlRef& target) {
 }
 
 bool Win32Driver::press_escape(const WindowId& window) {
+    return press(window, VK_ESCAPE);
+}
+
+bool Win32Driver::press_tab(const WindowId& window) {
+    return press(window, VK_TAB);
+}
+
+// A key on the active window, where the keyboard focus is.
+bool Win32Driver::press(const WindowId& window, WPARAM key) {
     if (!activate(window)) {
         return false;
     }
@@ -338,8 +347,8 @@ bool Win32Driver::press_escape(const WindowId& window) {
     HWND focus = GetFocus();
     HWND target = focus && (focus == root || IsChild(root, focus)) ? focus : root;
     // Through the queue, where the layer sees keys before the controls do.
-    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1);
-    PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
     return true;
 }
 
@@ -351,6 +360,33 @@ bool Win32Driver::close(const WindowId& window) {
     // What the close button sends.
     PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
+}
+
+bool Win32Driver::type_at_focus(std::string_view text) {
+    settle();
+    HWND focus = GetFocus();
+    if (!focus || !has_class(focus, L"Edit")) {
+        return false;
+    }
+    for (const wchar_t character : to_wide(text)) {
+        SendMessageW(focus, WM_CHAR, character, 1);
+    }
+    return true;
+}
+
+std::optional<Text> Win32Driver::focus(const WindowId& window) {
+    settle();
+    HWND focused = GetFocus();
+    const OpenWindow* open = layer_->find_window(window);
+    if (!focused || !open) {
+        return std::nullopt;
+    }
+    for (const auto& [name, control] : open->controls) {
+        if (hwnd({window, name}) == focused) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 void Win32Driver::tray(const WindowId& window, TrayAction action) {

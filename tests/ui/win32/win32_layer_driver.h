@@ -45,6 +45,8 @@ public:
     bool right_button(const ControlRef& target) override;
     bool press_escape(const WindowId& window) override;
     bool close(const WindowId& window) override;
+    bool press_tab(const WindowId& window) override;
+    bool type_at_focus(std::string_view text) override;
     void tray(const WindowId& window, TrayAction action) override;
 
     void answer_next_message(BoxResponse response, std::int64_t open_ms) override;
@@ -53,6 +55,7 @@ public:
     std::optional<ShownMenu> last_menu() override;
     void set_cursor(int x, int y) override;
 
+    std::optional<Text> focus(const WindowId& window) override;
     std::optional<DriverRect> window_rect(const WindowId& window) override;
     int screen_height() override;
     std::optional<Text> shown_text(const ControlRef& label) override;
@@ -65,6 +68,7 @@ public:
 private:
     static bool usable(HWND control);
     bool activate(const WindowId& window);
+    bool press(const WindowId& window, WPARAM key);
     HWND focus_edit(const ControlRef& box);
     static LPARAM point_of(const ControlRef& target, HWND hwnd_target);
 
