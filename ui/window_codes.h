@@ -112,9 +112,10 @@ inline std::string_view shown_tray_tip(std::string_view tip) {
 // edit but one that replaces everything it shows (all of it selected, then a
 // character typed, a paste, Backspace or Delete), so that nothing the user
 // cannot see is ever cut or changed. Laying a line out costs a toolkit tens
-// of bytes a character; 24 boxes of this many stay within a few megabytes,
-// and a box a few characters wide never shows more of it anyway.
-inline constexpr std::size_t edit_box_shown_limit = 4096;
+// of bytes a character, and the Windows edit control time that grows with
+// the square of a word's length (4 KiB of digits: 160 ms a box under wine,
+// 1 KiB: 10 ms); a box a few characters wide never shows more of it anyway.
+inline constexpr std::size_t edit_box_shown_limit = 1024;
 
 // What an edit box shows of a text the program wrote to it: all of it, or
 // its first part when it is longer than edit_box_shown_limit.

@@ -712,8 +712,9 @@ TEST_P(WindowLayerConformance, UneditedFieldsReadBackByteForByte) {
 // so the box takes no edit but one that replaces everything it shows; the
 // text is the user's from then on, as in any box.
 TEST_P(WindowLayerConformance, ABoxShowingPartOfALongTextTakesOnlyAnEditThatReplacesIt) {
-    // Two-byte characters from an odd place on: the limit falls inside one.
-    Text long_text = "7";
+    // Two-byte characters from the byte before the limit on: the limit falls
+    // inside the first.
+    Text long_text(edit_box_shown_limit - 1, '7');
     while (long_text.size() < 3 * edit_box_shown_limit) {
         long_text += "\xb9\xc9\xc6\xb1"
                      "600000|";
