@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "main_window/controls.h"
+#include "main_window/tray.h"
 
 namespace zorvane::app {
 
@@ -18,9 +19,21 @@ void Program::start() {
     layer_.open_window(main_window::window_id);
 }
 
-int Program::run() {
+void Program::take_requests_from(PageFolderClaim& claim) {
+    claim.pass_requests_to(
+        [this] { layer_.post_event([this] { main_window::main_window_requested(layer_); }); });
+}
+
+int Program::run(PageFolderClaim* claim) {
     start();
-    return layer_.run();
+    if (claim == nullptr) {
+        return layer_.run();
+    }
+    take_requests_from(*claim);
+    const int code = layer_.run();
+    // No request reaches the layer once the loop is done.
+    claim->pass_requests_to({});
+    return code;
 }
 
 } // namespace zorvane::app

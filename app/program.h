@@ -3,6 +3,7 @@
 // The program: the services it runs on, its two windows with their handlers
 // bound, and the start-up.
 
+#include "app/page_folder_claim.h"
 #include "core/file_system.h"
 #include "floating/floating_window.h"
 #include "main_window/main_window.h"
@@ -19,9 +20,15 @@ public:
     // opens the floating window and the tray icon: the start-up without the
     // event loop.
     void start();
-    // Starts and runs the event loop while any window of the program exists;
-    // gives the program's exit code.
-    int run();
+    // From now on, each request of a later start on the page folder that
+    // claim holds shows the main window, as a double-click on the tray icon
+    // does; the request comes on the claim's thread and reaches the window
+    // through the layer's queue, one handler at a time.
+    void take_requests_from(PageFolderClaim& claim);
+    // Starts and runs the event loop while any window of the program exists,
+    // taking the requests of later starts from claim (when there is one)
+    // meanwhile; gives the program's exit code.
+    int run(PageFolderClaim* claim = nullptr);
 
     ui::WindowLayer& layer() { return layer_; }
     core::FileSystem& files() { return files_; }

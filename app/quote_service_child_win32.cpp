@@ -1,4 +1,5 @@
 #include "app/quote_service_child.h"
+#include "app/quoted_argument_win32.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -64,24 +65,6 @@ std::wstring wide(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }
 
-// One argument of a command line, quoted the way the C runtime splits it
-// again: backslashes are literal except before a quote.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
-
 // The first line the service prints, its port; empty when none comes in 10 s
 // or the service ends first.
 std::string first_line(HANDLE from, HANDLE process) {
@@ -122,9 +105,9 @@ QuoteServiceChild::QuoteServiceChild(const fs::path& program,
     make_pipe(input_read, input_write, 0);
     make_pipe(output_read, output_write, 1);
 
-    std::wstring command_line = quoted(program.wstring()) + L" --port 0";
+    std::wstring command_line = quoted_argument(program.wstring()) + L" --port 0";
     for (const std::string& option : options) {
-        command_line += L" " + quoted(wide(option));
+        command_line += L" " + quoted_argument(wide(option));
     }
 
     // Only the two pipe ends go to the child, whatever else is inheritable.

@@ -26,13 +26,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The user's own pages: beside the program, or for an installed copy whose
-// folder cannot be written, in the user's data folder.
+// folder cannot be written, in the user's data folder. One copy at a time
+// runs on them: a copy that runs already is asked for its main window, and
+// this start ends there, before it opens a screen.
 int run_with_own_pages(const RunWindows& run_windows) {
     const core::Text beside = core::LocalFileSystem::executable_directory();
     const core::LocalFileSystem portable(beside);
     core::LocalFileSystem files(core::choose_program_directory(
         beside, portfolio::page_folder_path(portable), core::per_user_folder()));
-    return run_windows(files, quotes::quote_host_from_environment());
+    PageFolderClaim claim(core::LocalFileSystem::native_path(portfolio::page_folder_path(files)));
+    if (claim.handed_over()) {
+        return 0;
+    }
+    return run_windows(files, quotes::quote_host_from_environment(), &claim);
 }
 
 } // namespace
@@ -68,7 +74,7 @@ int run_demo(const std::vector<fs::path>& service_places, const RunWindows& run_
         return 1;
     }
     core::LocalFileSystem files(folder->program_directory());
-    const int code = run_windows(files, child->host());
+    const int code = run_windows(files, child->host(), nullptr);
     child.reset(); // the service ends and takes the folder along
     return code;
 }

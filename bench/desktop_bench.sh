@@ -14,7 +14,8 @@ build=${1:-build/default}
 seconds=${2:-60}
 
 if [ -z "${ZORVANE_BENCH_INSIDE:-}" ]; then
-  cmake --build "$build" --target zorvane zorvane-quote-service qt_window_baseline >/dev/null
+  cmake --build "$build" --target zorvane zorvane-quote-service qt_window_baseline window_watch \
+    >/dev/null
   ZORVANE_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
@@ -28,14 +29,17 @@ cp "$build/app/zorvane" "$work/program/zorvane"
 printf '\r\n|%s|' "600000|600036|600519|601318|000001|000002|000858|300750|100|200|300|400|500|600|700|800|10|20|30|40|5|6|7|8" \
   >"$work/program/Zorvane配置文件/1.ini"
 
-# Median start-up in milliseconds of: command title [floating].
+# Median start-up in milliseconds of: command title [floating]. The windows
+# are watched for by one process asking the X server every 2 ms
+# (bench/window_watch.cpp).
 startup() {
   local command=$1 title=$2 extra=${3:-} times=() start pid
   for _ in 1 2 3 4 5; do
     start=$(now_ms)
     "$command" >/dev/null 2>&1 &
     pid=$!
-    wait_for shown "$pid" "$title" "$extra" || { echo "no window from $command" >&2; exit 1; }
+    "$build/bench/window_watch" 10 "$title" ${extra:+"$pid"} ||
+      { echo "no window from $command" >&2; exit 1; }
     times+=($(($(now_ms) - start)))
     kill "$pid"
     wait "$pid" 2>/dev/null || true

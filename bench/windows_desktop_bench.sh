@@ -23,6 +23,7 @@
 #     whose resident size differs most between the two.
 #
 # The Windows programs come from a cross build with the benchmarks on, e.g.
+# (and bench/window_watch.cpp from the Linux build in build/default)
 #   cmake --preset windows -B build/windows-bench -DZORVANE_BUILD_BENCHMARKS=ON
 #   cmake --build build/windows-bench --target zorvane win32_window_baseline \
 #     wininet_loop_baseline
@@ -36,10 +37,12 @@ service=$4
 seconds=${5:-60}
 
 if [ -z "${ZORVANE_BENCH_INSIDE:-}" ]; then
+  cmake --build "$(dirname "$0")/../build/default" --target window_watch >/dev/null
   ZORVANE_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+window_watch="$repo/build/default/bench/window_watch"
 source "$repo/tools/virtual_desktop.sh"
 wine_run="$repo/tools/wine-run.sh"
 
@@ -60,14 +63,17 @@ stop() {
   sleep 0.5
 }
 
-# Median start-up in milliseconds of: program title [floating].
+# Median start-up in milliseconds of: program title [floating]. The windows
+# are watched for by one process asking the X server every 2 ms
+# (bench/window_watch.cpp, from the Linux build).
 startup() {
   local program=$1 title=$2 extra=${3:-} times=() start pid
   for _ in 1 2 3 4 5; do
     start=$(now_ms)
     "$wine_run" "$program" >/dev/null 2>&1 &
     pid=$!
-    wait_for shown "$pid" "$title" "$extra" || { echo "no window from $program" >&2; exit 1; }
+    "$window_watch" 10 "$title" ${extra:+"$pid"} ||
+      { echo "no window from $program" >&2; exit 1; }
     times+=($(($(now_ms) - start)))
     stop "$pid"
   done

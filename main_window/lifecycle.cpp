@@ -84,4 +84,10 @@ void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages,
     show_floating_window(layer);
 }
 
+void session_ending(ui::WindowLayer& layer, portfolio::PageFiles& pages) {
+    if (layer.window_exists(window_id)) {
+        portfolio::save_page(layer, pages);
+    }
+}
+
 } // namespace zorvane::main_window

@@ -49,4 +49,11 @@ bool main_window_close_requested(ui::WindowLayer& layer, portfolio::PageFiles& p
 void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages,
                          const Closing& closing);
 
+// Handler of the end of the session (the user signs out, the system shuts
+// down), after which the program ends: the page shown is saved as closing the
+// main window saves it, hidden in the tray too, but nothing is asked and
+// nothing shown, since nobody is left to answer; a save that fails goes
+// unreported. A main window that is gone already has nothing to save.
+void session_ending(ui::WindowLayer& layer, portfolio::PageFiles& pages);
+
 } // namespace zorvane::main_window

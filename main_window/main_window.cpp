@@ -50,6 +50,7 @@ ui::WindowDefinition MainWindow::definition() {
     window.on_will_be_destroyed = [this] {
         main_window_closing(layer_, pages_, std::exchange(closing_, {}));
     };
+    window.on_session_ending = [this] { session_ending(layer_, pages_); };
     window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
     namespace name = control;
     bind(name::floating_box).on_clicked = [this] { floating_window_toggled(layer_, pages_); };

@@ -59,6 +59,14 @@ void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code) {
     }
 }
 
+void main_window_requested(ui::WindowLayer& layer) {
+    if (layer.window_exists(window_id)) {
+        show_restored_and_centred(layer);
+    } else {
+        layer.open_window(window_id);
+    }
+}
+
 void tray_open_selected(ui::WindowLayer& layer) {
     show_restored_and_centred(layer);
 }

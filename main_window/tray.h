@@ -27,6 +27,13 @@ void main_window_minimised(ui::WindowLayer& layer);
 // does nothing.
 void tray_icon_event(ui::WindowLayer& layer, ui::TrayEvent code);
 
+// Another start on the same page folder asked for the main window: it is
+// shown as a double-click on the tray icon shows it, restored and centred,
+// and comes to the front. A main window closed already (with Yes, the
+// floating window left alone) is opened anew, as the floating window's
+// 打开主程序 opens it.
+void main_window_requested(ui::WindowLayer& layer);
+
 // Handlers of the tray menu's items 打开 and 退出.
 void tray_open_selected(ui::WindowLayer& layer);
 void tray_exit_selected(ui::WindowLayer& layer);

@@ -85,6 +85,21 @@ message_box_shown() { # pid
   return 1
 }
 
+# The program's main windows on the screen, titled Zorvane (under wine the X
+# window of a main window is its client area, titled so too): how many there
+# are, and the one of process pid, which is hidden while there is none.
+main_windows() { xdotool search --onlyvisible --name '^Zorvane$' 2>/dev/null | wc -l; }
+main_windows_are() { [ "$(main_windows)" = "$1" ]; }
+main_of() { # pid: the main window of that process
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Zorvane$' 2>/dev/null); do
+    echo "$id"
+    return 0
+  done
+  return 1
+}
+main_hidden() { ! main_of "$1" >/dev/null; }
+
 desktop_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 # start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did

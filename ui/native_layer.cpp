@@ -1,6 +1,7 @@
 #include "ui/native_layer.h"
 
 #include "core/edit_rules.h"
+#include "ui/label_space.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,6 +191,7 @@ void NativeLayer::assign_control_property(OpenWindow& window, OpenControl& contr
     case Property::label_text:
         if (text && has_caption(kind) && control.label_text != *text) {
             control.label_text = *text;
+            fit_text(window, control);
             hooks_->show_caption(window, control);
         }
         break;
@@ -274,6 +276,7 @@ bool NativeLayer::create(const WindowId& id) {
 
 void NativeLayer::make_controls(OpenWindow& window) {
     const std::vector<ControlDefinition>& definitions = window.definition.controls;
+    const int client_width = hooks_->client_width(window);
     for (std::size_t index = 0; index < definitions.size(); ++index) {
         const ControlDefinition& definition = definitions[index];
         OpenControl& control = window.controls[definition.name];
@@ -283,11 +286,44 @@ void NativeLayer::make_controls(OpenWindow& window) {
         control.label_text = definition.text;
         control.colour = definition.text_colour;
         control.assigned = definition.text;
+        if (definition.kind == ControlKind::label) {
+            control.rect.width = label_width(window.definition, definition, client_width);
+            fit_text(window, control);
+        }
         control.native = hooks_->make_control(window, control);
         if (definition.kind == ControlKind::edit_box && control.native) {
             show_assigned(control);
         }
         window.by_index.push_back(&control);
+    }
+}
+
+void NativeLayer::fit_text(const OpenWindow& window, OpenControl& label) {
+    if (label.definition->kind != ControlKind::label) {
+        return;
+    }
+    label.text_height = fitting_font_height(
+        hooks_->font_height(window, label), label.rect.width, [this, &window, &label](int height) {
+            return hooks_->text_width(window, label, label.label_text, height);
+        });
+}
+
+void NativeLayer::refit_labels(OpenWindow& window) {
+    const int client_width = hooks_->client_width(window);
+    for (OpenControl* control : window.by_index) {
+        if (control->definition->kind != ControlKind::label) {
+            continue;
+        }
+        const int width = label_width(window.definition, *control->definition, client_width);
+        if (width != control->rect.width) {
+            control->rect.width = width;
+            hooks_->place_control(window, *control);
+        }
+        const int height = control->text_height;
+        fit_text(window, *control);
+        if (control->text_height != height) {
+            hooks_->show_caption(window, *control);
+        }
     }
 }
 
@@ -469,6 +505,35 @@ void NativeLayer::end_program(int exit_code) {
     }
     std::fflush(nullptr);
     std::_Exit(exit_code);
+}
+
+void NativeLayer::post_event(Handler event) {
+    hooks_->post([this, event = std::move(event)] { gate_.deliver(nullptr, event); });
+}
+
+void NativeLayer::session_ends() {
+    const auto end = [this] {
+        // Each handler may open or close windows: each is looked up anew.
+        std::vector<std::pair<WindowId, std::uint64_t>> open;
+        for (const auto& [id, window] : windows_) {
+            open.emplace_back(id, window->serial);
+        }
+        for (const auto& [id, serial] : open) {
+            if (const OpenWindow* window = find_window(id, serial)) {
+                call(window->definition.on_session_ending);
+            }
+        }
+        end_program(0);
+    };
+    // The system may end the process as soon as it has been told, so the
+    // windows save now, also inside a handler that waits for another
+    // program's answer (where the system's message comes in): that handler
+    // never goes on, as the program ends here.
+    if (gate_.busy()) {
+        end();
+    } else {
+        gate_.deliver(nullptr, end);
+    }
 }
 
 int NativeLayer::run() {

@@ -12,10 +12,11 @@
 // The hooks, by concern:
 //   windows      make_window, make_control, destroy_window, show_window,
 //                window_shown, window_state, set_window_state, restore_window,
-//                activate_window, show_title, outer_rect, move_window,
-//                primary_screen_width
+//                activate_window, show_title, outer_rect, client_width,
+//                move_window, primary_screen_width
 //   controls     show_caption, show_colour, show_edit_text, edited_text,
-//                box_ticked, tick_box
+//                box_ticked, tick_box, place_control
+//   label texts  font_height, text_width
 //   focus        focus_control
 //   menus, boxes pointer_position, show_menu, show_message_box
 //   tray         tray_available, show_tray_icon, remove_tray_icon
@@ -23,7 +24,9 @@
 //
 // Places and sizes cross the hooks in the windows' design pixels (96 DPI),
 // as the definitions give them; a layer maps them to the screen at its edge.
-// No toolkit header may enter here.
+// A label stands over the free space to its right (ui/label_space.h), and
+// its text is drawn smaller where even that is too narrow: the core decides
+// both, the hooks measure and draw. No toolkit header may enter here.
 
 #include "core/fatal_stop.h"
 #include "ui/handler_gate.h"
@@ -74,9 +77,14 @@ public:
 struct OpenControl {
     const ControlDefinition* definition = nullptr; // in its window's own definition
     std::size_t index = 0;                         // its place in the definition
-    Rect rect;                                     // where it stands in the client area
+    // Where it stands in the client area: a label over the free space to its
+    // right.
+    Rect rect;
     // The caption of a label, button or check box.
     Text label_text;
+    // The character height a label's text is drawn at: its font's own, or
+    // smaller where the text would not fit its rect whole.
+    int text_height = 0;
     Colour colour = black;
     // An edit box's text as the program wrote it last, which reads back
     // while the user has not changed the box: the control itself may not be
@@ -140,11 +148,13 @@ public:
     // Shows window.title as the caption.
     virtual void show_title(OpenWindow& window) = 0;
     virtual Rect outer_rect(OpenWindow& window) = 0;
+    // The width of the client area, which the controls stand in.
+    virtual int client_width(const OpenWindow& window) = 0;
     virtual void move_window(OpenWindow& window, const Rect& outer) = 0;
     virtual int primary_screen_width() = 0;
 
     // --- Controls ---
-    // The control's label_text or colour has changed.
+    // The control's label_text, or a label's text_height, has changed.
     virtual void show_caption(OpenWindow& window, OpenControl& control) = 0;
     virtual void show_colour(OpenWindow& window, OpenControl& control) = 0;
     // The box shows text, as yet unedited by the user. With whole false, text
@@ -158,6 +168,16 @@ public:
     virtual std::optional<Text> edited_text(const OpenControl& box) = 0;
     virtual bool box_ticked(const OpenControl& box) = 0;
     virtual void tick_box(OpenControl& box, bool ticked) = 0;
+    // The control's rect has changed.
+    virtual void place_control(OpenWindow& window, OpenControl& control) = 0;
+
+    // --- Label texts ---
+    // The character height of a label's own font.
+    virtual int font_height(const OpenWindow& window, const OpenControl& label) = 0;
+    // How wide text comes out in the label's font made height pixels high,
+    // rounded up.
+    virtual int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                           int height) = 0;
 
     // --- Focus ---
     // The control is to have the keyboard focus whenever its window is
@@ -185,7 +205,8 @@ public:
     virtual void remove_tray_icon(OpenWindow& window) = 0;
 
     // --- The event loop ---
-    // Runs call from the event queue, after what is queued already.
+    // Runs call from the event queue, after what is queued already. The one
+    // hook that may be called from any thread.
     virtual void post(std::function<void()> call) = 0;
     // The handler gate holds events: have its release() called from the queue.
     virtual void request_release() = 0;
@@ -227,6 +248,7 @@ public:
                           const Text& tip) final;
     MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) final;
     [[noreturn]] void end_program(int exit_code) final;
+    void post_event(Handler event) final;
     int run() final;
 
     // --- Reported by the native side ---
@@ -257,6 +279,15 @@ public:
     void close_requested(const OpenWindow& window);
     // The focus left an edit box: it takes its rule's normal form.
     void edit_box_left(OpenWindow& window, OpenControl& box);
+    // The client area changed its width (a window manager's frame came to
+    // be known) or the window its scale: the labels stand over the free
+    // space anew, and their texts are fitted to it anew.
+    void refit_labels(OpenWindow& window);
+    // The session ends (Windows' WM_ENDSESSION, SIGTERM or SIGHUP, the
+    // session manager's request): every open window's session-ending handler
+    // runs before this returns, at once even while a handler runs, and then
+    // the program ends with exit code 0.
+    void session_ends();
 
 protected:
     NativeHooks& hooks() const { return *hooks_; }
@@ -264,6 +295,8 @@ protected:
 private:
     bool create(const WindowId& id);
     void make_controls(OpenWindow& window);
+    // The label's text_height for the text it shows.
+    void fit_text(const OpenWindow& window, OpenControl& label);
     void announce(const WindowId& id, std::uint64_t serial);
     void destroy(const WindowId& id);
     void request_destroy(const WindowId& id, std::uint64_t serial);

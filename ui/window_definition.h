@@ -132,6 +132,10 @@ struct WindowDefinition {
     Handler on_double_clicked;
     Handler on_right_button;
     std::function<void(TrayEvent)> on_tray_event;
+    // The session ends (the user signs out, the system shuts down): every
+    // open window's handler runs, and then the program ends with exit code 0,
+    // no will-be-destroyed handler running.
+    Handler on_session_ending;
 };
 
 // The control that has the keyboard focus when the window is created: its

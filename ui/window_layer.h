@@ -5,7 +5,8 @@
 // the window definitions. Everything runs on one GUI thread: handlers run one
 // at a time and are re-entered only through the nested loop of an open message
 // box or pop-up menu. A timer tick that falls due while a handler runs is
-// delivered once afterwards, never several times.
+// delivered once afterwards, never several times. Only post_event may be
+// called from another thread.
 //
 // Implementations: ui/simulated (no screen; drives every logic test), ui/qt
 // and ui/win32 (the real screens). Each runs the one suite of what this
@@ -89,6 +90,13 @@ public:
                                        const Text& caption) = 0;
     // Ends the program at once with exit_code; no will-be-destroyed handler runs.
     [[noreturn]] virtual void end_program(int exit_code) = 0;
+
+    // Hands the logic an event from outside the GUI thread (another start of
+    // the program asking for the main window): `event` runs on the GUI thread
+    // as any event does, one handler at a time, after the handler running now
+    // has returned or behind an open message box or menu. Safe to call from
+    // any thread while the layer lives.
+    virtual void post_event(Handler event) = 0;
 
     // Runs the event loop while any window exists; gives the program's exit code.
     virtual int run() = 0;

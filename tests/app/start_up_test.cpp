@@ -71,11 +71,12 @@ TEST(CommandLine, AnswersWithoutOpeningWindows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments[1]);
         bool windows = false;
-        const int code = start_up(static_cast<int>(row.arguments.size()), row.arguments.data(),
-                                  [&windows](core::FileSystem&, const core::Text&) {
-                                      windows = true;
-                                      return 0;
-                                  });
+        const int code =
+            start_up(static_cast<int>(row.arguments.size()), row.arguments.data(),
+                     [&windows](core::FileSystem&, const core::Text&, PageFolderClaim*) {
+                         windows = true;
+                         return 0;
+                     });
         EXPECT_EQ(code, row.exit_code);
         EXPECT_FALSE(windows);
     }
@@ -89,7 +90,7 @@ TEST(CommandLine, AnswersWithoutOpeningWindows) {
 TEST(Demo, WithoutTheQuoteServiceStopsWithExitCodeTwo) {
     bool windows = false;
     const int code = run_demo({"/nonexistent/zorvane-quote-service", "/nonexistent/lib"},
-                              [&windows](core::FileSystem&, const core::Text&) {
+                              [&windows](core::FileSystem&, const core::Text&, PageFolderClaim*) {
                                   windows = true;
                                   return 0;
                               });
@@ -119,12 +120,14 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
         std::vector<std::string> names, prices, profits;
         std::vector<std::int64_t> profit_colours;
         std::string floating_name;
+        bool claimed = true;
     } seen;
     const auto owned_client = http::make_platform_client();
     http::InternetClient& client = *owned_client;
     const int code = run_demo(
         {"/nonexistent/zorvane-quote-service", ZORVANE_QUOTE_SERVICE_PATH},
-        [&](core::FileSystem& files, const core::Text& host) {
+        [&](core::FileSystem& files, const core::Text& host, PageFolderClaim* claim) {
+            seen.claimed = claim != nullptr;
             seen.directory = files.program_directory();
             seen.host = host;
             const fs::path pages = fs::path(core::gbk_to_utf8(seen.directory)) /
@@ -154,6 +157,7 @@ TEST(Demo, ShowsPageOneWithQuotesAndProfitsWithinTwoSecondsAndLeavesNothingBehin
         });
 
     EXPECT_EQ(code, 0);
+    EXPECT_FALSE(seen.claimed) << "the demo's throwaway folder is its own, unclaimed";
     const fs::path folder(core::gbk_to_utf8(seen.directory));
     fs::path temporary = fs::temp_directory_path();
     if (!temporary.has_filename()) {

@@ -1,7 +1,10 @@
 #include "main_window/controls.h"
 #include "main_window/description.h"
 #include "support/main_screen.h"
+#include "ui/label_space.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,70 @@ TEST(MainWindowDescription, EveryControlHasItsPlaceSizeTextAndRule) {
         EXPECT_EQ(entry->kind, ControlKind::menu_item);
         EXPECT_EQ(entry->menu, "托盘");
         EXPECT_EQ(entry->text, item);
+    }
+}
+
+// Where the labels show their texts: over the free space to their right, up
+// to two pixels before the next control or the client area's edge. The
+// client area of the main window's fixed frame is 429 pixels wide on
+// Windows at 96 DPI.
+TEST(MainWindowLabels, ShowTheirTextsInTheFreeSpaceToTheirRight) {
+    const ui::WindowDefinition window = description();
+    std::map<std::string, int> expected = {
+        {"标签2", 38},   {"标签88", 54},  {"标签99", 54},  {"标签388", 70},
+        {"标签488", 46}, {"标签588", 62}, {"标签788", 67}, {"标签1", 254},
+        {"标签3", 254},  {"标签4", 254},  {"标签5", 14},   {"标签6", 22},
+    };
+    for (int n = 1; n <= 8; ++n) {
+        const std::string digit = std::to_string(n);
+        expected["股票" + digit] = 70;
+        expected["现价" + digit] = 46;
+        expected["涨跌" + digit] = 62;
+        expected["收益" + digit] = 67;
+    }
+    int labels = 0;
+    for (const ui::ControlDefinition& control : window.controls) {
+        if (control.kind != ControlKind::label) {
+            continue;
+        }
+        SCOPED_TRACE(control.name);
+        ++labels;
+        EXPECT_EQ(ui::label_width(window, control, 429), expected[control.name]);
+    }
+    EXPECT_EQ(labels, static_cast<int>(expected.size()));
+}
+
+// Whatever the frame leaves of the window's width, no two controls overlap
+// and every label ends two pixels inside the client area.
+TEST(MainWindowLabels, OverlapNothingAndStayInsideTheWindow) {
+    const ui::WindowDefinition window = description();
+    for (int client_width = 400; client_width <= 435; ++client_width) {
+        SCOPED_TRACE(client_width);
+        struct Placed {
+            const ui::ControlDefinition* control;
+            int right;
+        };
+        std::vector<Placed> placed;
+        for (const ui::ControlDefinition& control : window.controls) {
+            if (control.kind == ControlKind::label) {
+                const int right = control.left + ui::label_width(window, control, client_width);
+                EXPECT_LE(right, client_width - ui::label_gap) << control.name;
+                placed.push_back({&control, right});
+            } else if (control.kind == ControlKind::edit_box ||
+                       control.kind == ControlKind::button ||
+                       control.kind == ControlKind::check_box) {
+                placed.push_back({&control, control.left + control.width});
+            }
+        }
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            for (std::size_t j = i + 1; j < placed.size(); ++j) {
+                const ui::ControlDefinition& a = *placed[i].control;
+                const ui::ControlDefinition& b = *placed[j].control;
+                const bool overlap = a.left < placed[j].right && b.left < placed[i].right &&
+                                     a.top < b.top + b.height && b.top < a.top + a.height;
+                EXPECT_FALSE(overlap) << a.name << " and " << b.name;
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "assets/program_icon.h"
+#include "core/local_file_system.h"
 #include "main_window/lifecycle.h"
 #include "portfolio/page_files.h"
 #include "program_fixture.h"
@@ -7,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zorvane::main_window {
 namespace {
@@ -204,6 +206,91 @@ TEST_F(ProgramTest, TheBoxSwitchesTheFloatingWindowAndSetsTheTrayIconAgain) {
     EXPECT_TRUE(layer_.window_exists(floating::window_id));
     EXPECT_EQ(main_tray_tip(), "Zorvane");
     EXPECT_EQ(layer_.tray_icon_count(), 1);
+}
+
+// --- The session's end ---
+
+// Whatever the main window shows, and wherever it is, the session's end saves
+// the page shown as closing does, asks nothing and ends with exit code 0.
+TEST_F(ProgramTest, TheSessionsEndSavesThePageShownWithoutAskingAndEnds) {
+    const auto type = [](ui::SimulatedWindowLayer& layer, const char* box, const char* text) {
+        ASSERT_TRUE(layer.type_text({window_id, box}, text));
+    };
+    struct Row {
+        const char* name;
+        std::function<void(ui::SimulatedWindowLayer&)> before;
+        const char* page;
+        std::vector<std::string> fields;
+    };
+    const Row rows[] = {
+        {"shown",
+         [&](ui::SimulatedWindowLayer& layer) { type(layer, "代码2", "000001"); },
+         "1",
+         {"", "000001"}},
+        {"hidden in the tray",
+         [&](ui::SimulatedWindowLayer& layer) {
+             type(layer, "代码2", "000001");
+             ASSERT_TRUE(layer.minimise(window_id));
+         },
+         "1",
+         {"", "000001"}},
+        {"on another page",
+         [&](ui::SimulatedWindowLayer& layer) {
+             ASSERT_TRUE(layer.click({window_id, "下一页"}));
+             type(layer, "代码2", "000001");
+             type(layer, "成本2", "9.5");
+         },
+         "2",
+         {"", "000001", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "9.5"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TemporaryProgramDirectory folder;
+        core::LocalFileSystem files(folder.directory());
+        ui::SimulatedWindowLayer layer;
+        app::Program program(layer, files, quotes_);
+        program.start();
+        row.before(layer);
+        layer.end_session(layer.now() + 500);
+        layer.advance(1000);
+
+        EXPECT_TRUE(layer.ended());
+        EXPECT_EQ(layer.exit_code(), 0);
+        EXPECT_EQ(folder.read_page(row.page), page_file_bytes(row.fields));
+        EXPECT_TRUE(layer.messages().empty());
+        EXPECT_TRUE(layer.faults().empty());
+    }
+}
+
+TEST_F(ProgramTest, TheSessionsEndBehindTheClosingQuestionEndsWithTheSavedPage) {
+    program_.start();
+    ASSERT_TRUE(layer_.type_text(on_main("代码1"), "600000"));
+    layer_.answer_next_message(ui::MessageAnswer::yes, 5000);
+    layer_.end_session(layer_.now() + 1000);
+    layer_.close(window_id);
+    layer_.settle();
+
+    EXPECT_TRUE(layer_.ended());
+    EXPECT_EQ(layer_.exit_code(), 0);
+    EXPECT_EQ(folder_.read_page("1"), page_file_bytes({"600000"}));
+    ASSERT_EQ(layer_.messages().size(), 1U) << "the question, and nothing after it";
+    EXPECT_TRUE(layer_.window_exists(window_id)) << "the question never came back: no Yes";
+}
+
+TEST_F(ProgramTest, TheSessionsEndAfterYesHasNothingToSave) {
+    program_.start();
+    ASSERT_TRUE(layer_.type_text(on_main("代码1"), "600000"));
+    ASSERT_TRUE(close_main_with_yes());
+    // Written elsewhere since: the session's end must leave it alone.
+    folder_.write_page("1", {"000002"});
+    layer_.end_session(layer_.now());
+    layer_.settle();
+
+    EXPECT_TRUE(layer_.ended());
+    EXPECT_EQ(layer_.exit_code(), 0);
+    EXPECT_EQ(folder_.read_page("1"), page_file_bytes({"000002"}));
+    EXPECT_EQ(layer_.messages().size(), 1U);
+    EXPECT_TRUE(layer_.faults().empty());
 }
 
 TEST_F(ProgramTest, RunsFromStartUpUntilTheLastWindowHasGone) {

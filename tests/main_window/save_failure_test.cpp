@@ -177,6 +177,13 @@ const Way ways[] = {
          layer.settle();
      },
      {save_failed}},
+    // Nobody is left to read a box: the program ends without one.
+    {"SessionEnd",
+     [](ui::SimulatedWindowLayer& layer) {
+         layer.end_session(layer.now());
+         layer.settle();
+     },
+     {}},
 };
 
 class SaveFailureTest : public ProgramTest,

@@ -1,7 +1,10 @@
+#include "app/page_folder_claim.h"
 #include "main_window/tray.h"
 #include "program_fixture.h"
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorvane::main_window {
@@ -89,6 +92,57 @@ TEST_F(TrayTest, TheFloatingWindowBringsBackTheWindowFromTheTray) {
     ASSERT_TRUE(layer_.right_button({floating::window_id, {}}));
     EXPECT_EQ(layer_.active_window(), window_id);
     EXPECT_EQ(edit_text(page_box), "2") << "nothing was loaded anew";
+    EXPECT_TRUE(layer_.faults().empty());
+}
+
+// A later start on the same page folder, with a real claim: its request
+// comes on the claim's thread and reaches the window through the layer.
+class LaterStartTest : public TrayTest {
+protected:
+    // Lets the layer deliver what other threads posted until done() holds;
+    // the bound only stops a broken test.
+    bool settle_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
+            layer_.settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    app::PageFolderClaim holder_{folder_.page_folder()};
+};
+
+TEST_F(LaterStartTest, ShowsTheWindowFromTheTrayAsADoubleClickDoes) {
+    ASSERT_TRUE(holder_.holds());
+    program_.take_requests_from(holder_);
+    ASSERT_TRUE(layer_.minimise(window_id));
+    ASSERT_FALSE(main_shown());
+
+    EXPECT_TRUE(app::PageFolderClaim(folder_.page_folder()).handed_over());
+    EXPECT_TRUE(settle_until([this] { return main_shown(); }));
+    EXPECT_EQ(ui::window_state(layer_, window_id), ui::WindowState::normal);
+    EXPECT_EQ(layer_.window_rect(window_id), centred_main());
+    EXPECT_EQ(layer_.active_window(), window_id);
+    EXPECT_EQ(layer_.tray_icon_count(), 1) << "the icon stays, as after a double-click";
+
+    // A window dragged aside comes back to the centre.
+    ASSERT_TRUE(layer_.drag_window(window_id, 10, 20));
+    EXPECT_TRUE(app::PageFolderClaim(folder_.page_folder()).handed_over());
+    EXPECT_TRUE(settle_until([this] { return layer_.window_rect(window_id) == centred_main(); }));
+    holder_.pass_requests_to({});
+    EXPECT_TRUE(layer_.faults().empty());
+}
+
+TEST_F(LaterStartTest, OpensTheMainWindowAnewAfterItWasClosedWithYes) {
+    program_.take_requests_from(holder_);
+    ASSERT_TRUE(layer_.click(on_main("下一页")));
+    ASSERT_TRUE(close_main_with_yes());
+
+    EXPECT_TRUE(app::PageFolderClaim(folder_.page_folder()).handed_over());
+    EXPECT_TRUE(settle_until([this] { return layer_.window_exists(window_id); }));
+    EXPECT_TRUE(main_shown());
+    EXPECT_EQ(edit_text(page_box), "1");
+    holder_.pass_requests_to({});
     EXPECT_TRUE(layer_.faults().empty());
 }
 

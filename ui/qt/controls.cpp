@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPalette>
 #include <QPushButton>
@@ -77,6 +79,14 @@ QFont make_font(const Font& font) {
     return made;
 }
 
+QFont label_font(const OpenControl& label) {
+    QFont font = make_font(label.definition->font);
+    if (label.text_height > 0) {
+        font.setPixelSize(label.text_height);
+    }
+    return font;
+}
+
 std::unique_ptr<NativeControl> QtHooks::make_control(OpenWindow& window,
                                                      const OpenControl& control) {
     auto made = std::make_unique<QtControl>();
@@ -123,7 +133,7 @@ QWidget* QtHooks::make_label(OpenWindow& window, const OpenControl& control) {
         static_cast<bool>(definition.on_right_button));
     label->setGeometry(place_of(control));
     label->setText(to_qt(control.label_text));
-    label->setFont(make_font(definition.font));
+    label->setFont(label_font(control));
     label->setWordWrap(definition.word_wrap);
     label->setAlignment(alignment_of(definition));
     if (definition.picture) {
@@ -206,6 +216,7 @@ void QtHooks::show_caption(OpenWindow&, OpenControl& control) {
     const QtControl* made = native(control);
     QWidget* widget = made ? made->widget : nullptr;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setFont(label_font(control));
         label->setText(to_qt(control.label_text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(to_qt(control.label_text));
@@ -232,6 +243,22 @@ bool QtHooks::box_ticked(const OpenControl& box) {
 
 void QtHooks::tick_box(OpenControl& box, bool ticked) {
     static_cast<QCheckBox*>(native(box)->widget)->setChecked(ticked);
+}
+
+void QtHooks::place_control(OpenWindow&, OpenControl& control) {
+    if (const QtControl* made = native(control); made && made->widget) {
+        made->widget->setGeometry(place_of(control));
+    }
+}
+
+int QtHooks::font_height(const OpenWindow&, const OpenControl& label) {
+    return QFontInfo(make_font(label.definition->font)).pixelSize();
+}
+
+int QtHooks::text_width(const OpenWindow&, const OpenControl& label, const Text& text, int height) {
+    QFont font = make_font(label.definition->font);
+    font.setPixelSize(height);
+    return QFontMetrics(font).horizontalAdvance(to_qt(text));
 }
 
 // Qt keeps a window's focus widget while the window is inactive, and Tab

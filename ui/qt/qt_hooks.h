@@ -9,6 +9,7 @@
 
 #include "ui/native_layer.h"
 #include "ui/qt/widgets.h"
+#include "ui/termination_signals.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
@@ -64,6 +66,8 @@ QPixmap asset_picture(const std::string& asset);
 // The font the windows were laid out for, and a label's font on top of it.
 QFont default_gui_font();
 QFont make_font(const Font& font);
+// A label's font at the height its text is drawn at.
+QFont label_font(const OpenControl& label);
 // The program's icon file, compiled in, and an icon made of such a file.
 QByteArray own_icon_bytes();
 QIcon icon_from_bytes(const QByteArray& bytes);
@@ -88,6 +92,7 @@ public:
     void activate_window(OpenWindow& window) override;
     void show_title(OpenWindow& window) override;
     Rect outer_rect(OpenWindow& window) override;
+    int client_width(const OpenWindow& window) override;
     void move_window(OpenWindow& window, const Rect& outer) override;
     int primary_screen_width() override;
 
@@ -97,6 +102,11 @@ public:
     std::optional<Text> edited_text(const OpenControl& box) override;
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;
+    void place_control(OpenWindow& window, OpenControl& control) override;
+
+    int font_height(const OpenWindow& window, const OpenControl& label) override;
+    int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                   int height) override;
 
     void focus_control(OpenWindow& window, OpenControl& control) override;
     Point pointer_position(const OpenWindow& window) override;
@@ -121,10 +131,17 @@ private:
     // The frame the window manager puts around the window.
     QMargins frame_of(QtWindow& window);
     void fit_client(QtWindow& window);
+    // fit_client, and the labels stand anew when the client area's width changed.
+    void refit_client(OpenWindow& window);
+    // The session ends: SIGTERM or SIGHUP came, or the session manager asks.
+    void watch_session_end();
     QSize outer_size(QtWindow& window);
     void centre(QtWindow& window);
     void settle(QtWindow& window);
     void widget_event(const WindowId& id, std::uint64_t serial, WidgetEvent event);
+    // Runs the call once a window of the layer has first been painted, so
+    // that what can wait does not hold up the first look at the program.
+    void after_first_paint(std::function<void()> call);
     void tray_activated(const WindowId& id, std::uint64_t serial,
                         QSystemTrayIcon::ActivationReason reason);
     void tick(const WindowId& id, std::uint64_t serial, const Text& name);
@@ -136,9 +153,13 @@ private:
     std::unique_ptr<QApplication> own_app_;
     QIcon own_icon_; // the program's icon file, decoded once
     QObject anchor_; // queued calls die with the layer
+    bool painted_ = false;
+    std::vector<std::function<void()>> after_first_paint_;
     // The frame a window manager put around the last bordered window; the
     // first guess for the next one.
     QMargins known_frame_;
+    TerminationSignals termination_;
+    std::unique_ptr<QSocketNotifier> termination_notifier_;
 };
 
 } // namespace zorvane::ui::qt

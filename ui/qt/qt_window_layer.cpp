@@ -7,9 +7,11 @@
 #include <QKeySequence>
 #include <QPalette>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace zorvane::ui::qt {
 
@@ -64,6 +66,25 @@ QtHooks::QtHooks() {
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(own_icon_);
     }
+    watch_session_end();
+}
+
+// The session's end reaches the layer as an event: the signals through their
+// pipe, which the loop watches, and the session manager's request to save.
+// Either way the program ends right after, so its first request is the one.
+void QtHooks::watch_session_end() {
+    if (termination_.descriptor() >= 0) {
+        termination_notifier_ = std::make_unique<QSocketNotifier>(
+            static_cast<qintptr>(termination_.descriptor()), QSocketNotifier::Read);
+        QObject::connect(termination_notifier_.get(), &QSocketNotifier::activated, &anchor_,
+                         [this] {
+                             if (termination_.take()) {
+                                 layer().session_ends();
+                             }
+                         });
+    }
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &anchor_,
+                     [this](QSessionManager&) { layer().session_ends(); });
 }
 
 // --- Windows ---
@@ -179,12 +200,16 @@ Rect QtHooks::outer_rect(OpenWindow& window) {
     return {place.x(), place.y(), size.width(), size.height()};
 }
 
+int QtHooks::client_width(const OpenWindow& window) {
+    return native(window).widget->width();
+}
+
 void QtHooks::move_window(OpenWindow& window, const Rect& outer) {
     QtWindow& made = native(window);
     const QSize wanted(outer.width, outer.height);
     if (wanted != outer_size(made)) {
         made.outer = wanted;
-        fit_client(made);
+        refit_client(window);
     }
     made.widget->move(outer.left, outer.top);
 }
@@ -222,6 +247,15 @@ void QtHooks::fit_client(QtWindow& window) {
         window.widget->setFixedSize(client);
     } else {
         window.widget->resize(client);
+    }
+}
+
+void QtHooks::refit_client(OpenWindow& window) {
+    QtWindow& made = native(window);
+    const int width = made.widget->width();
+    fit_client(made);
+    if (made.widget->width() != width) {
+        layer().refit_labels(window);
     }
 }
 
@@ -279,13 +313,30 @@ void QtHooks::widget_event(const WindowId& id, std::uint64_t serial, WidgetEvent
     case WidgetEvent::state_changed: {
         QtWindow& made = native(*window);
         if (made.widget->isVisible() && frame_of(made) != made.applied_frame) {
-            fit_client(made);
+            refit_client(*window);
         }
         settle(made);
         // Minimising and restoring count as moves.
         layer().window_moved(*window);
         break;
     }
+    case WidgetEvent::painted:
+        if (!painted_) {
+            painted_ = true;
+            // After the paint under way, not in it.
+            for (std::function<void()>& call : std::exchange(after_first_paint_, {})) {
+                post(std::move(call));
+            }
+        }
+        break;
+    }
+}
+
+void QtHooks::after_first_paint(std::function<void()> call) {
+    if (painted_) {
+        call();
+    } else {
+        after_first_paint_.push_back(std::move(call));
     }
 }
 

@@ -62,7 +62,14 @@ void QtHooks::show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon) {
                                                      static_cast<qsizetype>(icon.size()));
     made.tray->setIcon(bytes == own_icon_bytes() ? own_icon_ : icon_from_bytes(bytes));
     made.tray->setToolTip(to_qt(window.tray_tip.value_or(Text{})));
-    made.tray->show();
+    // Showing it may first ask the session bus for a notification area: at
+    // start-up the windows come first.
+    after_first_paint([this, id = window.id(), serial = window.serial] {
+        const OpenWindow* still = layer().find_window(id, serial);
+        if (still && native(*still).tray) {
+            native(*still).tray->show();
+        }
+    });
 }
 
 void QtHooks::remove_tray_icon(OpenWindow& window) {

@@ -141,6 +141,7 @@ void LayerWindow::paintEvent(QPaintEvent* event) {
         QPainter painter(this);
         draw_picture(painter, rect(), background_, background_fit_);
     }
+    report_(WidgetEvent::painted);
 }
 
 LayerLabel::LayerLabel(LayerWindow* window, Reporter report, bool reports_double_click,

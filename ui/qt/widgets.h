@@ -16,7 +16,14 @@
 
 namespace zorvane::ui::qt {
 
-enum class WidgetEvent { double_clicked, right_button, close_requested, moved, state_changed };
+enum class WidgetEvent {
+    double_clicked,
+    right_button,
+    close_requested,
+    moved,
+    state_changed,
+    painted,
+};
 
 using Reporter = std::function<void(WidgetEvent)>;
 

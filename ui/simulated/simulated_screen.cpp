@@ -2,6 +2,7 @@
 // the user's actions and what the screen shows.
 
 #include "core/edit_rules.h"
+#include "ui/label_space.h"
 #include "ui/simulated/simulated_state.h"
 
 #include <algorithm>
@@ -40,6 +41,35 @@ bool has_caption_bar(const WindowDefinition& definition) {
 
 bool has_title_button(const WindowDefinition& definition, bool WindowDefinition::*button) {
     return has_caption_bar(definition) && definition.system_menu && definition.*button;
+}
+
+// The width of a Windows window's frame at 96 DPI, a side.
+int frame_width(Border border) {
+    switch (border) {
+    case Border::none:
+        return 0;
+    case Border::fixed:
+    case Border::fixed_tool:
+        return 3;
+    case Border::resizable:
+    case Border::resizable_tool:
+        return 4;
+    case Border::fixed_sunken:
+        return 5;
+    case Border::resizable_sunken:
+        return 6;
+    }
+    return 0;
+}
+
+// How wide a text comes out in SimSun of that height: a Latin character half
+// as wide as high, a Chinese one square.
+int simsun_width(std::string_view text, int height) {
+    int width = 0;
+    for (std::size_t at = 0; at < text.size(); at += char_length(text, at)) {
+        width += char_length(text, at) == 2 ? height : height / 2;
+    }
+    return width;
 }
 
 } // namespace
@@ -369,6 +399,27 @@ std::optional<WindowId> SimulatedWindowLayer::active_window() const {
 
 std::vector<WindowId> SimulatedWindowLayer::z_order() const {
     return z_order_;
+}
+
+std::optional<SimulatedWindowLayer::LabelDrawing>
+SimulatedWindowLayer::label_drawing(const ControlRef& label) const {
+    const Window* window = find_window(label.window);
+    const ControlState* state = window ? find_control(*window, label.control) : nullptr;
+    if (!state || state->definition->kind != ControlKind::label) {
+        return std::nullopt;
+    }
+    const WindowDefinition& definition = *window->definition;
+    const ControlDefinition& control = *state->definition;
+    const int client_width = definition.width - 2 * frame_width(definition.border);
+    LabelDrawing drawing;
+    drawing.rect = {control.left, control.top, label_width(definition, control, client_width),
+                    control.height};
+    const int own_height = control.font.height > 0 ? control.font.height : 12;
+    drawing.text_height = fitting_font_height(own_height, drawing.rect.width, [&](int height) {
+        return simsun_width(state->text, height);
+    });
+    drawing.text_width = simsun_width(state->text, drawing.text_height);
+    return drawing;
 }
 
 bool SimulatedWindowLayer::user_can_act() const {

@@ -320,8 +320,18 @@ void SimulatedWindowLayer::end_program(int exit_code) {
         ended_ = true;
         exit_code_ = exit_code;
         posted_.clear();
+        session_end_.reset();
     }
     throw ProgramEnd{};
+}
+
+void SimulatedWindowLayer::post_event(Handler event) {
+    const std::lock_guard lock(external_mutex_);
+    external_.push_back(std::move(event));
+}
+
+void SimulatedWindowLayer::end_session(std::int64_t time) {
+    session_end_ = time;
 }
 
 int SimulatedWindowLayer::run() {
@@ -334,6 +344,9 @@ int SimulatedWindowLayer::run() {
         }
         if (!scheduled_.empty()) {
             next = std::min(next.value_or(scheduled_.begin()->first), scheduled_.begin()->first);
+        }
+        if (session_end_) {
+            next = std::min(next.value_or(*session_end_), *session_end_);
         }
         if (!next || *next > limit) {
             now_ = std::max(now_, limit);
@@ -438,7 +451,7 @@ void SimulatedWindowLayer::dispatch(const Handler& handler) {
 
 void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
     while (!ended_) {
-        if (deliver_posted()) {
+        if (deliver_posted() || deliver_external()) {
             continue;
         }
         const std::optional<DueTimer> timer = earliest_due_timer();
@@ -450,6 +463,15 @@ void SimulatedWindowLayer::pump_until(std::int64_t deadline) {
         // what the user did meanwhile is waiting now.
         const bool action_due =
             action != scheduled_.end() && action->first <= std::max(deadline, now_);
+        // The session's end comes before what falls due after it, behind an
+        // open box too.
+        if (session_end_ && *session_end_ <= std::max(deadline, now_) &&
+            (!timer_due || *session_end_ <= timer->due) &&
+            (!action_due || *session_end_ <= action->first)) {
+            now_ = std::max(now_, *session_end_);
+            deliver_session_end();
+            continue;
+        }
         // Input comes before a due tick: a tick is delivered first only when
         // it is delivered before the user acted. So a click made while a
         // handler blocked runs before the ticks that fell due meanwhile.
@@ -484,6 +506,32 @@ bool SimulatedWindowLayer::deliver_posted() {
         dispatch(Handler(item->definition->on_selected));
     }
     return true;
+}
+
+bool SimulatedWindowLayer::deliver_external() {
+    Handler event;
+    {
+        const std::lock_guard lock(external_mutex_);
+        if (external_.empty()) {
+            return false;
+        }
+        event = std::move(external_.front());
+        external_.pop_front();
+    }
+    dispatch(event);
+    return true;
+}
+
+void SimulatedWindowLayer::deliver_session_end() {
+    session_end_.reset();
+    dispatch([this] {
+        for (const WindowId& id : open_windows()) {
+            if (const Window* window = find_window(id)) {
+                dispatch(Handler(window->definition->on_session_ending));
+            }
+        }
+        end_program(0);
+    });
 }
 
 std::optional<SimulatedWindowLayer::DueTimer> SimulatedWindowLayer::earliest_due_timer() const {

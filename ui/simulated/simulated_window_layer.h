@@ -53,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,6 +135,9 @@ public:
                           const Text& tip) override;
     MessageAnswer show_message(const Text& text, MessageFlags flags, const Text& caption) override;
     [[noreturn]] void end_program(int exit_code) override;
+    // From any thread; the event waits in the queue until a loop (the outer
+    // one, settle() or advance(), or a box's or menu's) delivers it.
+    void post_event(Handler event) override;
     // Delivers events until no window is left or the program has ended, at
     // most for run_limit of simulated time; gives the exit code, or
     // run_unfinished when windows remain.
@@ -158,6 +162,11 @@ public:
     void at(std::int64_t time, std::function<void()> action);
     // How much simulated time run() lets pass at most (ten minutes unless set).
     void set_run_limit(std::int64_t ms) { run_limit_ = ms; }
+    // The session ends at that point of simulated time, as signing out does:
+    // whatever loop runs then, the outer one or a box's or menu's, delivers
+    // every open window's session-ending handler and then ends the program
+    // with exit code 0.
+    void end_session(std::int64_t time);
 
     // --- The end of the program ---
     bool ended() const { return ended_; }
@@ -253,6 +262,16 @@ public:
     std::optional<WindowId> active_window() const;
     // Open windows from top to bottom; always-on-top windows come first.
     std::vector<WindowId> z_order() const;
+    // How a label draws its text, as a Windows window of its border would at
+    // 96 DPI in SimSun, whose Latin characters are half as wide as high and
+    // Chinese ones square: over the free space to its right, smaller where
+    // even that is too narrow.
+    struct LabelDrawing {
+        ScreenRect rect; // in the client area
+        int text_height = 0;
+        int text_width = 0;
+    };
+    std::optional<LabelDrawing> label_drawing(const ControlRef& label) const;
     // What the program did that the screen could not do as asked, or that a
     // test did not script: property access on a window that is not open, an
     // unscripted box or menu, an answer a box does not offer, and the like.
@@ -285,6 +304,8 @@ private:
     void dispatch(const Handler& handler);
     void pump_until(std::int64_t deadline);
     bool deliver_posted();
+    bool deliver_external();
+    void deliver_session_end();
     std::optional<DueTimer> earliest_due_timer() const;
     void deliver_tick(const DueTimer& due);
     void run_nested_loop(std::int64_t open_ms);
@@ -330,6 +351,9 @@ private:
     std::optional<ControlRef> focus_;
 
     std::deque<Posted> posted_;
+    std::mutex external_mutex_;
+    std::deque<Handler> external_;
+    std::optional<std::int64_t> session_end_;
     std::multimap<std::int64_t, std::function<void()>> scheduled_;
 
     int handler_depth_ = 0;

@@ -67,6 +67,14 @@ Text window_text(HWND hwnd) {
     return from_wide(wide);
 }
 
+// A window hidden in the tray is painted whole when it shows again: its
+// labels' changes meanwhile need no paint of their own.
+void repaint_label(HWND label) {
+    if (IsWindowVisible(label)) {
+        InvalidateRect(label, nullptr, FALSE);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
@@ -242,25 +250,69 @@ LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPAR
     return call_previous(hwnd, message, wparam, lparam);
 }
 
-// The window's background as it lies under a child at offset.
-void Win32Hooks::paint_background(const OpenWindow& window, HDC dc, POINT offset) {
-    const Win32Window& made = native(window);
+bool MemoryCanvas::make(HDC like, int width, int height) {
+    release();
+    dc_ = CreateCompatibleDC(like);
+    bitmap_ = dc_ ? CreateCompatibleBitmap(like, width, height) : nullptr;
+    if (!bitmap_) {
+        release();
+        return false;
+    }
+    previous_ = SelectObject(dc_, bitmap_);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void MemoryCanvas::release() {
+    if (dc_ && previous_) {
+        SelectObject(dc_, previous_);
+    }
+    if (bitmap_) {
+        DeleteObject(bitmap_);
+    }
+    if (dc_) {
+        DeleteDC(dc_);
+    }
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    previous_ = nullptr;
+    width_ = 0;
+    height_ = 0;
+}
+
+HDC Win32Hooks::backdrop(const OpenWindow& window, HDC like) {
+    Win32Window& made = native(window);
     RECT client{};
     GetClientRect(made.hwnd, &client);
-    POINT previous{};
-    SetViewportOrgEx(dc, -offset.x, -offset.y, &previous);
+    MemoryCanvas& canvas = made.backdrop;
+    if (canvas.dc() && canvas.width() == client.right && canvas.height() == client.bottom) {
+        return canvas.dc();
+    }
+    if (client.right <= 0 || client.bottom <= 0 ||
+        !canvas.make(like, client.right, client.bottom)) {
+        return nullptr;
+    }
     HBRUSH brush = CreateSolidBrush(system_colour(window.definition.background));
-    FillRect(dc, &client, brush);
+    FillRect(canvas.dc(), &client, brush);
     DeleteObject(brush);
     if (made.background && window.definition.background_picture) {
-        draw_picture(dc, client, made.background, window.definition.background_picture->fit);
+        draw_picture(canvas.dc(), client, made.background,
+                     window.definition.background_picture->fit);
     }
-    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+    return canvas.dc();
+}
+
+void Win32Hooks::paint_background(const OpenWindow& window, HDC dc) {
+    if (HDC painted = backdrop(window, dc)) {
+        const MemoryCanvas& canvas = native(window).backdrop;
+        BitBlt(dc, 0, 0, canvas.width(), canvas.height(), painted, 0, 0, SRCCOPY);
+    }
 }
 
 // Labels draw their picture and then their text transparently over the
-// window's background, into a buffer so that a label changing every second
-// never flickers.
+// window's background, composed off screen so that a label changing every
+// second never flickers.
 void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
                              const RECT& area) {
     const int width = area.right - area.left;
@@ -269,28 +321,30 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     if (width <= 0 || height <= 0 || !made) {
         return;
     }
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP buffer = CreateCompatibleBitmap(target, width, height);
-    HGDIOBJ previous_bitmap = SelectObject(dc, buffer);
-    POINT offset{0, 0};
+    HDC background = backdrop(window, target);
+    MemoryCanvas& buffer = native(window).label_buffer;
+    if (!background || ((buffer.width() < width || buffer.height() < height) &&
+                        !buffer.make(target, std::max(width, buffer.width()),
+                                     std::max(height, buffer.height())))) {
+        return;
+    }
+    HDC dc = buffer.dc();
+    POINT offset{area.left, area.top};
     MapWindowPoints(made->hwnd, native(window).hwnd, &offset, 1);
-    paint_background(window, dc, offset);
+    BitBlt(dc, 0, 0, width, height, background, offset.x, offset.y, SRCCOPY);
     const RECT local{0, 0, width, height};
     if (made->picture && label.definition->picture) {
         draw_picture(dc, local, made->picture, label.definition->picture->fit);
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    HGDIOBJ previous_font = SelectObject(dc, made->font);
+    HGDIOBJ previous_font = SelectObject(dc, label_font(window, label, label.text_height));
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
               text_format(*label.definition));
     SelectObject(dc, previous_font);
     BitBlt(target, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, previous_bitmap);
-    DeleteObject(buffer);
-    DeleteDC(dc);
 }
 
 void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
@@ -298,16 +352,22 @@ void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
     if (!made) {
         return;
     }
-    // A label holds its text too, for whoever reads the screen.
-    SetWindowTextW(made->hwnd, to_wide(control.label_text).c_str());
-    if (control.definition->kind == ControlKind::label) {
-        InvalidateRect(made->hwnd, nullptr, FALSE);
+    const std::wstring text = to_wide(control.label_text);
+    if (control.definition->kind != ControlKind::label) {
+        SetWindowTextW(made->hwnd, text.c_str());
+        return;
     }
+    // A label holds its text too, for whoever reads the screen. The static
+    // control would paint at once on WM_SETTEXT, and then again for the
+    // invalidation: storing the text past it leaves one paint, with the
+    // window's other changes.
+    DefWindowProcW(made->hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    repaint_label(made->hwnd);
 }
 
 void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
     if (const Win32Control* made = native(control); made && made->hwnd) {
-        InvalidateRect(made->hwnd, nullptr, FALSE);
+        repaint_label(made->hwnd);
     }
 }
 
@@ -333,6 +393,42 @@ bool Win32Hooks::box_ticked(const OpenControl& box) {
 
 void Win32Hooks::tick_box(OpenControl& box, bool ticked) {
     SendMessageW(native(box)->hwnd, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Hooks::place_control(OpenWindow& window, OpenControl& control) {
+    if (const Win32Control* made = native(control); made && made->hwnd) {
+        const RECT place = native(window).scale.to_device(control.rect);
+        SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+HFONT Win32Hooks::label_font(const OpenWindow& window, const OpenControl& label, int height) {
+    const Scale& scale = native(window).scale;
+    HFONT own = fonts_.font(label.definition->font, scale);
+    if (height <= 0 || height == scale.to_design(FontCache::height_of(own))) {
+        return own;
+    }
+    return fonts_.font(label.definition->font, scale, scale.to_device(height));
+}
+
+int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) {
+    const Scale& scale = native(window).scale;
+    return scale.to_design(FontCache::height_of(fonts_.font(label.definition->font, scale)));
+}
+
+int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                           int height) {
+    const std::wstring wide = to_wide(text);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, label_font(window, label, height));
+    SIZE size{};
+    GetTextExtentPoint32W(screen, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    // Rounded up, so that a text said to fit never loses its last pixel.
+    const int dpi = native(window).scale.dpi();
+    return (size.cx * design_dpi + dpi - 1) / dpi;
 }
 
 } // namespace zorvane::ui::win32

@@ -3,6 +3,7 @@
 #include "ui/win32/win32_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace zorvane::ui::win32 {
@@ -58,9 +59,39 @@ std::wstring installed_face(std::wstring face, BYTE charset, bool& stand_in) {
 } // namespace
 
 FontCache::~FontCache() {
+    for (auto& [key, font] : resized_) {
+        DeleteObject(font);
+    }
     for (auto& [key, font] : fonts_) {
         DeleteObject(font);
     }
+}
+
+int FontCache::height_of(HFONT font) {
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return std::abs(static_cast<int>(description.lfHeight));
+}
+
+HFONT FontCache::font(const Font& wanted, const Scale& scale, int height) {
+    HFONT own = font(wanted, scale);
+    if (height <= 0 || height == height_of(own)) {
+        return own;
+    }
+    const auto key = std::make_pair(own, height);
+    if (const auto it = resized_.find(key); it != resized_.end()) {
+        return it->second;
+    }
+    LOGFONTW description{};
+    GetObjectW(own, sizeof description, &description);
+    description.lfHeight = -height;
+    description.lfWidth = 0;
+    HFONT made = CreateFontIndirectW(&description);
+    if (!made) {
+        return own;
+    }
+    resized_[key] = made;
+    return made;
 }
 
 // The windows were laid out for a 12-pixel default GUI font, SimSun's on a

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include <windows.h>
 
@@ -24,11 +25,18 @@ public:
     // design's, in pixels at 96 DPI. Font{} is the default GUI font the
     // windows were laid out for. Never null.
     HFONT font(const Font& wanted, const Scale& scale);
+    // The same font with characters height pixels high on the screen (its
+    // own height when height is 0): the face it came out as, smaller or
+    // larger.
+    HFONT font(const Font& wanted, const Scale& scale, int height);
+    // A font's character height in pixels on the screen.
+    static int height_of(HFONT font);
 
 private:
     // By face, height on the screen, weight, character set and whether it
     // is the default GUI font (which a stand-in face may make smaller).
     std::map<std::tuple<Text, int, int, int, bool>, HFONT> fonts_;
+    std::map<std::pair<HFONT, int>, HFONT> resized_;
 };
 
 } // namespace zorvane::ui::win32

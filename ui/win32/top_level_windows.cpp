@@ -246,6 +246,12 @@ Rect Win32Hooks::outer_rect(OpenWindow& window) {
     return {place.x, place.y, size.cx, size.cy};
 }
 
+int Win32Hooks::client_width(const OpenWindow& window) {
+    RECT client{};
+    GetClientRect(native(window).hwnd, &client);
+    return native(window).scale.to_design(client.right - client.left);
+}
+
 void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
     const Win32Window& made = native(window);
     RECT before{};
@@ -281,6 +287,7 @@ void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested)
     if (window.definition.background_picture) {
         made.background = pictures_.picture(window.definition.background_picture->asset, scale);
     }
+    made.backdrop.release(); // painted again at the new scale
     SetWindowPos(made.hwnd, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -288,6 +295,7 @@ void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested)
         make_round(made.hwnd);
     }
     lay_out_controls(window);
+    layer().refit_labels(window);
     RedrawWindow(made.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 

@@ -26,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <windows.h>
 
@@ -49,6 +50,32 @@ constexpr UINT tray_retry_ms = 1000;
 // IDCANCEL.
 constexpr int first_control_id = 100;
 
+// A memory device context with a bitmap selected into it, kept from one
+// paint to the next: a label repainting every second makes neither anew.
+class MemoryCanvas {
+public:
+    MemoryCanvas() = default;
+    ~MemoryCanvas() { release(); }
+    MemoryCanvas(const MemoryCanvas&) = delete;
+    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+
+    // Makes a canvas of width x height, compatible with like, in place of
+    // the one held; false (and none held) when the system refuses.
+    bool make(HDC like, int width, int height);
+    void release();
+
+    HDC dc() const { return dc_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 struct Win32Window final : NativeWindow {
     HWND hwnd = nullptr; // destroyed here unless destroy_window did
     // The scale of the screen the window is on; its controls, fonts and
@@ -58,6 +85,11 @@ struct Win32Window final : NativeWindow {
     HWND focus = nullptr;
     HBITMAP background = nullptr;      // owned by the picture cache
     HBRUSH background_brush = nullptr; // owned
+    // The background painted once at the client size, which labels copy
+    // their part of, and the buffer labels are composed in so that one
+    // changing every second never flickers.
+    MemoryCanvas backdrop;
+    MemoryCanvas label_buffer;
     // The shell has shown the tray entry; it may not have yet while the
     // shell is not up (at log-on) or has just restarted.
     bool tray_shown = false;
@@ -112,6 +144,7 @@ public:
     void activate_window(OpenWindow& window) override;
     void show_title(OpenWindow& window) override;
     Rect outer_rect(OpenWindow& window) override;
+    int client_width(const OpenWindow& window) override;
     void move_window(OpenWindow& window, const Rect& outer) override;
     int primary_screen_width() override;
 
@@ -121,6 +154,14 @@ public:
     std::optional<Text> edited_text(const OpenControl& box) override;
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;
+    void place_control(OpenWindow& window, OpenControl& control) override;
+
+    int font_height(const OpenWindow& window, const OpenControl& label) override;
+    // A label's font with characters height design pixels high: its own
+    // font at its own height.
+    HFONT label_font(const OpenWindow& window, const OpenControl& label, int height);
+    int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
+                   int height) override;
 
     void focus_control(OpenWindow& window, OpenControl& control) override;
 
@@ -176,7 +217,10 @@ private:
     void dress_control(const OpenWindow& window, const OpenControl& control, Win32Control& made);
     // Places and dresses each control at the window's scale.
     void lay_out_controls(OpenWindow& window);
-    void paint_background(const OpenWindow& window, HDC dc, POINT offset);
+    // The window's background at its client size, painted when first asked
+    // for and again when the size changed; null when the system refuses.
+    HDC backdrop(const OpenWindow& window, HDC like);
+    void paint_background(const OpenWindow& window, HDC dc);
     void paint_label(const OpenWindow& window, const OpenControl& control, HDC target,
                      const RECT& area);
 
@@ -190,7 +234,9 @@ private:
     UINT taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
     FontCache fonts_;
     PictureCache pictures_;
-    // Calls posted and not yet run, one message_call each, in order.
+    // Calls posted and not yet run, one message_call each, in order; posted
+    // from any thread.
+    std::mutex posted_mutex_;
     std::deque<std::function<void()>> posted_;
 };
 

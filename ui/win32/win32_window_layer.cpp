@@ -40,4 +40,15 @@ Text Win32WindowLayer::tray_tip(const WindowId& id) const {
     return window ? window->tray_tip.value_or(Text{}) : Text{};
 }
 
+std::optional<int> Win32WindowLayer::drawn_text_width(const ControlRef& label,
+                                                      const std::optional<Text>& text) const {
+    const OpenWindow* window = find_window(label.window);
+    const OpenControl* control = find_control(label);
+    if (!window || !control || control->definition->kind != ControlKind::label) {
+        return std::nullopt;
+    }
+    return win32_hooks().text_width(*window, *control, text.value_or(control->label_text),
+                                    control->text_height);
+}
+
 } // namespace zorvane::ui::win32

@@ -37,6 +37,11 @@ public:
     // Whether the window has a notification-area entry, and its tip as set.
     bool has_tray_icon(const WindowId& window) const;
     Text tray_tip(const WindowId& window) const;
+    // How wide a label's text, or another text, comes out in the font the
+    // label draws its text with, in design pixels rounded up; none when
+    // there is no such label.
+    std::optional<int> drawn_text_width(const ControlRef& label,
+                                        const std::optional<Text>& text = std::nullopt) const;
     // The HICON the window's tray entry shows; null when it has none.
     void* native_tray_icon(const WindowId& window) const;
 

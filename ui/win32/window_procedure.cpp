@@ -61,8 +61,12 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     HWND hwnd = native(window).hwnd;
     switch (message) {
     case WM_ERASEBKGND:
-        paint_background(window, reinterpret_cast<HDC>(wparam), POINT{0, 0});
+        paint_background(window, reinterpret_cast<HDC>(wparam));
         return 1;
+    case WM_SYSCOLORCHANGE:
+        // The background may be the system's button face.
+        native(window).backdrop.release();
+        break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         // A read-only edit box (one showing part of a long text) keeps the
@@ -105,6 +109,16 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case WM_CLOSE:
         // The close button, Alt+F4 or Esc.
         layer().close_requested(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The session may end: what the user typed is saved when it does.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session really ends: the windows save, and the program ends
+        // before the system ends it.
+        if (wparam != FALSE) {
+            layer().session_ends();
+        }
         return 0;
     case WM_ACTIVATE:
         activated(window, wparam);
@@ -277,11 +291,16 @@ LRESULT CALLBACK Win32Hooks::anchor_procedure(HWND hwnd, UINT message, WPARAM wp
 
 void Win32Hooks::handle_anchor(UINT message) {
     if (message == message_call) {
-        if (!posted_.empty()) {
-            const std::function<void()> call = std::move(posted_.front());
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(posted_mutex_);
+            if (posted_.empty()) {
+                return;
+            }
+            call = std::move(posted_.front());
             posted_.pop_front();
-            call();
         }
+        call();
         return;
     }
     if (message == message_release) {
@@ -298,7 +317,10 @@ void Win32Hooks::handle_anchor(UINT message) {
 }
 
 void Win32Hooks::post(std::function<void()> call) {
-    posted_.push_back(std::move(call));
+    {
+        const std::lock_guard lock(posted_mutex_);
+        posted_.push_back(std::move(call));
+    }
     PostMessageW(anchor_, message_call, 0, 0);
 }
 

@@ -74,6 +74,14 @@
 //                       accelerator: without its marker).
 //   tray_tip(w)         the tip of the window's notification-area icon; none
 //                       when the window has no icon.
+//   shown_label(l)      where a label stands in its window's client area, the
+//                       character height its text is drawn at and how wide
+//                       the text comes out, in design pixels.
+//
+// The system
+//   end_session()       the session ends, as signing out does: the next time
+//                       the program's loop runs (also a box's or menu's), the
+//                       layer learns it the way its system tells it.
 //   exit_if_ended()     in a child process: ends it with the program's exit
 //                       code if end_program was called (a real layer has
 //                       ended the process already and never gets here).
@@ -120,6 +128,12 @@ struct ShownMessage {
     std::vector<Text> buttons; // captions as shown, left to right
 };
 
+struct ShownLabel {
+    DriverRect rect; // in the client area
+    int text_height = 0;
+    int text_width = 0;
+};
+
 struct ShownMenu {
     std::vector<Text> items; // captions, top to bottom
     int left = 0;
@@ -164,6 +178,8 @@ public:
     virtual int screen_height() = 0;
     virtual std::optional<Text> shown_text(const ControlRef& label) = 0;
     virtual std::optional<Text> tray_tip(const WindowId& window) = 0;
+    virtual std::optional<ShownLabel> shown_label(const ControlRef& label) = 0;
+    virtual void end_session() = 0;
     virtual void exit_if_ended() = 0;
 };
 

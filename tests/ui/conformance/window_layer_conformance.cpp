@@ -7,12 +7,15 @@
 #include "assets/program_icon.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -969,7 +972,130 @@ TEST_P(WindowLayerConformance, TheTrayIconIsOnePerWindowWithItsCodesAndAShortTip
     EXPECT_EQ(driver().tray_tip(main_id), std::nullopt);
 }
 
+// --- Labels ---
+
+// A label stands over the free space to its right, up to two pixels before
+// the next control; a text still too wide is drawn smaller, never cut.
+TEST_P(WindowLayerConformance, LabelsTakeTheFreeSpaceToTheirRightAndDrawTooWideTextsSmaller) {
+    ControlDefinition price = control(ControlKind::label, "price", 20, 150);
+    price.width = 35;
+    price.height = 16;
+    price.text = "1.5";
+    main_.controls.push_back(price);
+    main_.controls.push_back(control(ControlKind::edit_box, "next", 70, 150));
+    open_main();
+    const ControlRef label{main_id, "price"};
+
+    const std::optional<ShownLabel> fitting = driver().shown_label(label);
+    ASSERT_TRUE(fitting.has_value());
+    EXPECT_EQ(fitting->rect, (DriverRect{20, 150, 70 - 2 - 20, 16}));
+    EXPECT_LE(fitting->text_width, fitting->rect.width);
+
+    layer().assign_property(label, Property::label_text, Text("-9999999.99"));
+    driver().settle();
+    const std::optional<ShownLabel> too_wide = driver().shown_label(label);
+    ASSERT_TRUE(too_wide.has_value());
+    EXPECT_EQ(too_wide->rect, fitting->rect);
+    EXPECT_EQ(driver().shown_text(label), "-9999999.99");
+    EXPECT_LE(too_wide->text_width, too_wide->rect.width);
+    EXPECT_GT(too_wide->text_width, too_wide->rect.width / 2) << "no smaller than it must be";
+    EXPECT_LT(too_wide->text_height, fitting->text_height);
+
+    // A text that fits again is drawn at the font's own height again.
+    layer().assign_property(label, Property::label_text, Text("1.5"));
+    driver().settle();
+    EXPECT_EQ(driver().shown_label(label)->text_height, fitting->text_height);
+}
+
+// --- Events from elsewhere ---
+
+TEST_P(WindowLayerConformance, EventsPostedFromAnotherThreadRunOnTheGuiThreadOneAtATime) {
+    const std::thread::id gui = std::this_thread::get_id();
+    std::thread::id ran_on;
+    find(main_, "save").on_clicked = [this, &ran_on] {
+        log_.push_back("save begins");
+        std::thread poster([this, &ran_on] {
+            layer().post_event([this, &ran_on] {
+                ran_on = std::this_thread::get_id();
+                log_.push_back("posted");
+            });
+        });
+        poster.join();
+        driver().block(100);
+        log_.push_back("save ends");
+    };
+    open_main();
+    ASSERT_TRUE(driver().click({main_id, "save"}));
+    EXPECT_TRUE(idle_until([this] { return log_.size() >= 3; }));
+    EXPECT_THAT(log_, ElementsAre("save begins", "save ends", "posted"));
+    EXPECT_EQ(ran_on, gui);
+}
+
+TEST_P(WindowLayerConformance, EventsPostedFromAnotherThreadRunBehindAnOpenMessageBox) {
+    find(main_, "save").on_clicked = [this] {
+        std::thread([this] { layer().post_event(note("posted")); }).join();
+        layer().show_message("box", message_ok, "caption");
+        log_.push_back("box closed");
+    };
+    open_main();
+    driver().answer_next_message(BoxResponse::press(MessageAnswer::ok), 300);
+    ASSERT_TRUE(driver().click({main_id, "save"}));
+    EXPECT_TRUE(idle_until([this] { return log_.size() >= 2; }));
+    EXPECT_THAT(log_, ElementsAre("posted", "box closed"));
+}
+
 // --- The end ---
+
+// When the session ends, every open window's handler runs (each says so on
+// standard error, the second one that both did), and the program ends with
+// exit code 0 without destroying a window.
+TEST_P(WindowLayerConformance, TheSessionsEndRunsEveryOpenWindowsHandlerAndEndsWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    main_.on_will_be_destroyed = [] { std::_Exit(9); };
+    floating_.on_will_be_destroyed = [] { std::_Exit(9); };
+    auto saved = std::make_shared<int>(0);
+    for (WindowDefinition* window : {&main_, &floating_}) {
+        window->on_session_ending = [saved] {
+            if (++*saved == 2) {
+                std::fputs("both windows saved\n", stderr);
+            }
+        };
+    }
+    EXPECT_EXIT(
+        {
+            open_main();
+            layer().open_window(float_id);
+            driver().settle();
+            driver().end_session();
+            for (int i = 0; i < 200; ++i) {
+                driver().idle(25);
+                driver().exit_if_ended();
+            }
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(0), "both windows saved");
+}
+
+// A message box open when the session ends does not hold the end up: it
+// comes behind the box, and the box's answer never returns.
+TEST_P(WindowLayerConformance, TheSessionsEndComesBehindAnOpenMessageBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    main_.on_session_ending = [] { std::fputs("main saved\n", stderr); };
+    find(main_, "save").on_clicked = [this] {
+        driver().end_session();
+        layer().show_message("box", message_yes_no, "caption");
+        std::_Exit(5);
+    };
+    EXPECT_EXIT(
+        {
+            open_main();
+            driver().answer_next_message(BoxResponse::press(MessageAnswer::yes), 10000);
+            driver().click({main_id, "save"});
+            driver().exit_if_ended();
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(0), "main saved");
+}
 
 TEST_P(WindowLayerConformance, EndProgramEndsAtOnceWithItsCodeAndDestroysNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,8 +4,13 @@
 // Texts given to the layer are GBK bytes, written as escapes here because
 // this file's literals are UTF-8.
 
+#include "core/encoding.h"
 #include "core/fatal_stop.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "tests/ui/conformance/window_layer_conformance.h"
+#include "tests/ui/widest_figures.h"
+#include "ui/label_space.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_window_layer.h"
 
@@ -16,6 +21,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +38,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,6 +321,18 @@ public:
         }
         return qt::from_qt(icon->toolTip());
     }
+    std::optional<ShownLabel> shown_label(const ControlRef& label) override {
+        auto* shown = native<QLabel>(*layer_, label);
+        if (!shown) {
+            return std::nullopt;
+        }
+        const QRect place = shown->geometry();
+        return ShownLabel{{place.x(), place.y(), place.width(), place.height()},
+                          QFontInfo(shown->font()).pixelSize(),
+                          QFontMetrics(shown->font()).horizontalAdvance(shown->text())};
+    }
+    // As a session that ends tells a program on Linux.
+    void end_session() override { ::raise(SIGTERM); }
     void exit_if_ended() override {}
 
     QtWindowLayer& qt_layer() { return *layer_; }
@@ -710,6 +731,23 @@ TEST_F(QtLayerTest, TheTrayIconIsReplacedInPlaceAndGoesWithItsWindowAndItsTimers
     EXPECT_TRUE(timer_left.isNull());
 }
 
+TEST_F(QtLayerTest, TheTrayIconWaitsForTheFirstPaintOfAWindow) {
+    open();
+    layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
+    auto* tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_FALSE(tray->isVisible()) << "before the window was painted";
+    EXPECT_TRUE(spin_until([&] { return tray->isVisible(); }));
+
+    // Once a window has been painted, at once.
+    layer_->update_tray_icon(test_window, {}, {});
+    ASSERT_EQ(layer_->native_tray_icon(test_window), nullptr);
+    layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
+    tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+}
+
 TEST_F(QtLayerTest, TrayActivationsArriveAsTheirCodes) {
     open();
     layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
@@ -807,6 +845,75 @@ TEST_F(QtLayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
             core::stop_out_of_memory(4096);
         },
         ::testing::ExitedWithCode(255), "");
+}
+
+// The main window showing the widest figures: each label stands where the
+// shared rule puts it, its text is drawn whole inside it (the ink reaches
+// the last character and stays inside), and no two controls overlap. The
+// picture stays in the test's folder as main-window-figures.png.
+TEST_F(QtLayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
+    const WindowDefinition main = main_window::description();
+    layer_->define_window(main);
+    ASSERT_TRUE(layer_->open_window(main_window::window_id));
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        layer_->assign_property({main_window::window_id, core::utf8_to_gbk(figure.label)},
+                                Property::label_text, core::utf8_to_gbk(figure.text));
+    }
+    handle_queue();
+    auto* window = static_cast<QWidget*>(
+        static_cast<QObject*>(layer_->native_handle({main_window::window_id, {}})));
+    ASSERT_NE(window, nullptr);
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    picture.save(QStringLiteral("main-window-figures.png"));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(picture.width()) *
+                                      static_cast<std::size_t>(picture.height()));
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+        std::copy(row, row + picture.width(),
+                  pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width());
+    }
+
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        SCOPED_TRACE(figure.label);
+        const Text name = core::utf8_to_gbk(figure.label);
+        auto* label = static_cast<QLabel*>(
+            static_cast<QObject*>(layer_->native_handle({main_window::window_id, name})));
+        ASSERT_NE(label, nullptr);
+        const ControlDefinition* definition = nullptr;
+        for (const ControlDefinition& control : main.controls) {
+            definition = control.name == name ? &control : definition;
+        }
+        ASSERT_NE(definition, nullptr);
+        const QRect place = label->geometry();
+        EXPECT_EQ(place,
+                  QRect(definition->left, definition->top,
+                        label_width(main, *definition, window->width()), definition->height));
+        EXPECT_EQ(label->text(), QString::fromUtf8(figure.text));
+        const QFontMetrics metrics(label->font());
+        const QString text = label->text();
+        EXPECT_LE(metrics.horizontalAdvance(text), place.width());
+        const int ink = test::rightmost_ink(pixels, picture.width(), place.x(), place.y(),
+                                            place.width(), place.height());
+        EXPECT_GT(ink, metrics.horizontalAdvance(text.left(text.size() - 1)))
+            << "the last character shows";
+        EXPECT_LT(ink, place.width());
+    }
+
+    std::vector<QWidget*> controls;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            controls.push_back(child);
+        }
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " at " << controls[i]->geometry().x()
+                << "," << controls[i]->geometry().y() << " and "
+                << controls[j]->metaObject()->className() << " at " << controls[j]->geometry().x()
+                << "," << controls[j]->geometry().y();
+        }
+    }
 }
 
 TEST_F(QtLayerTest, PicturesAndTheIconAreCompiledIn) {

@@ -129,6 +129,17 @@ public:
         const std::optional<TrayIcon> icon = screen_.tray_icon(window);
         return icon ? std::optional<Text>(icon->tip) : std::nullopt;
     }
+    std::optional<ShownLabel> shown_label(const ControlRef& label) override {
+        const auto drawing = screen_.label_drawing(label);
+        if (!drawing) {
+            return std::nullopt;
+        }
+        const ScreenRect& rect = drawing->rect;
+        return ShownLabel{{rect.left, rect.top, rect.width, rect.height},
+                          drawing->text_height,
+                          drawing->text_width};
+    }
+    void end_session() override { screen_.end_session(screen_.now()); }
     void exit_if_ended() override {
         if (screen_.ended()) {
             std::_Exit(screen_.exit_code());

@@ -14,6 +14,8 @@
 #include "main_window/description.h"
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
+#include "tests/ui/widest_figures.h"
+#include "ui/win32/win32_text.h"
 #include "ui/win32/win32_window_layer.h"
 
 #include <algorithm>
@@ -102,8 +104,9 @@ struct Ink {
     int count() const { return static_cast<int>(std::count(dark.begin(), dark.end(), true)); }
 };
 
-// The dark pixels of a 32-bit DIB section's rows.
-Ink ink_of(const std::uint32_t* pixels, int width, int height) {
+// The dark pixels of a 32-bit DIB section's rows: those darker than
+// `darker_than`, 110 of 255 unless told.
+Ink ink_of(const std::uint32_t* pixels, int width, int height, unsigned darker_than) {
     Ink ink{width, height, {}};
     ink.dark.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (std::size_t at = 0; at < ink.dark.size(); ++at) {
@@ -111,14 +114,14 @@ Ink ink_of(const std::uint32_t* pixels, int width, int height) {
         const unsigned red = (pixel >> 16) & 0xFF;
         const unsigned green = (pixel >> 8) & 0xFF;
         const unsigned blue = pixel & 0xFF;
-        ink.dark[at] = (red * 3 + green * 6 + blue) / 10 < 110;
+        ink.dark[at] = (red * 3 + green * 6 + blue) / 10 < darker_than;
     }
     return ink;
 }
 
 // Runs draw on a white 32-bit DIB of that size and gives its ink.
 template <typename Draw>
-Ink drawn_ink(int width, int height, Draw draw) {
+Ink drawn_ink(int width, int height, Draw draw, unsigned darker_than = 110) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -134,7 +137,7 @@ Ink drawn_ink(int width, int height, Draw draw) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     draw(dc);
     GdiFlush();
-    Ink ink = ink_of(static_cast<const std::uint32_t*>(bits), width, height);
+    Ink ink = ink_of(static_cast<const std::uint32_t*>(bits), width, height, darker_than);
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -142,15 +145,16 @@ Ink drawn_ink(int width, int height, Draw draw) {
 }
 
 // What a control's client area shows on the screen now.
-Ink screen_ink(HWND control) {
+Ink screen_ink(HWND control, unsigned darker_than = 110) {
     RedrawWindow(GetAncestor(control, GA_ROOT), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT client{};
     GetClientRect(control, &client);
     HDC screen = GetDC(control);
-    Ink ink = drawn_ink(client.right, client.bottom, [&](HDC dc) {
-        BitBlt(dc, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-    });
+    Ink ink = drawn_ink(
+        client.right, client.bottom,
+        [&](HDC dc) { BitBlt(dc, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY); },
+        darker_than);
     ReleaseDC(control, screen);
     return ink;
 }
@@ -255,9 +259,9 @@ protected:
         return static_cast<HWND>(layer_.native_handle({floating::window_id, control}));
     }
 
-    test::TemporaryProgramDirectory folder_;
+    zorvane::test::TemporaryProgramDirectory folder_;
     core::LocalFileSystem files_{folder_.directory()};
-    test::ScriptedQuoteClient client_;
+    zorvane::test::ScriptedQuoteClient client_;
     quotes::QuoteService quotes_{client_, "quotes.test"};
     win32::Win32WindowLayer layer_;
     floating::FloatingWindow floating_{layer_, files_, quotes_};
@@ -428,6 +432,39 @@ TEST_F(DisplayScale, WhatShowsWholeAt96DpiShowsWholeAtEveryScale) {
         const RECT place = client_rect_of(main(button));
         EXPECT_LE(ideal.cx, place.right - place.left);
         EXPECT_LE(ideal.cy, place.bottom - place.top);
+    }
+}
+
+// The widest figures the quote service and the profit computation give show
+// whole at every scale: each fits its label, and the label's ink reaches the
+// last character. This file's literals are GBK, and so are the figures.
+TEST_F(DisplayScale, TheWidestFiguresShowWholeAtEveryScale) {
+    const int dpi = test_dpi();
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        layer_.assign_property({main_window::window_id, Text(figure.label)}, Property::label_text,
+                               Text(figure.text));
+    }
+    settle();
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        SCOPED_TRACE(figure.label);
+        const ControlRef label{main_window::window_id, Text(figure.label)};
+        const std::wstring text = win32::to_wide(Text(figure.text));
+        const std::optional<int> width = layer_.drawn_text_width(label);
+        const std::optional<int> all_but_last =
+            layer_.drawn_text_width(label, win32::from_wide(text.substr(0, text.size() - 1)));
+        ASSERT_TRUE(width && all_but_last);
+        // Any pixel plainly darker than the window's grey is ink here: the
+        // smoothed strokes of a small face are grey, not dark.
+        const Ink ink = screen_ink(main(label.control), 200);
+        EXPECT_LE(at_dpi(*width, dpi), ink.width + at_dpi(1, dpi));
+        int rightmost = -1;
+        for (int x = 0; x < ink.width; ++x) {
+            for (int y = 0; y < ink.height; ++y) {
+                rightmost = ink.at(x, y) ? x : rightmost;
+            }
+        }
+        EXPECT_GT(rightmost, at_dpi(*all_but_last, dpi))
+            << "the last character shows";
     }
 }
 

@@ -471,6 +471,31 @@ std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
     return from_wide(drawn_caption(window_text(control), !(style & SS_NOPREFIX)));
 }
 
+std::optional<ShownLabel> Win32Driver::shown_label(const ControlRef& label) {
+    HWND control = hwnd(label);
+    const std::optional<int> text_width = layer_->drawn_text_width(label);
+    const OpenControl* shown = layer_->find_control(label);
+    if (!control || !text_width || !shown) {
+        return std::nullopt;
+    }
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return ShownLabel{{place.left, place.top, place.right - place.left, place.bottom - place.top},
+                      shown->text_height,
+                      *text_width};
+}
+
+// As the system ends a session, to each top-level window; the windows learn
+// it from their loop, whichever runs then.
+void Win32Driver::end_session() {
+    for (const auto& [id, window] : layer_->open_windows()) {
+        if (HWND target = hwnd({id, {}})) {
+            PostMessageW(target, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        }
+    }
+}
+
 std::optional<Text> Win32Driver::tray_tip(const WindowId& window) {
     if (!layer_->has_tray_icon(window)) {
         return std::nullopt;

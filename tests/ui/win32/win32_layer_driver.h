@@ -60,6 +60,8 @@ public:
     int screen_height() override;
     std::optional<Text> shown_text(const ControlRef& label) override;
     std::optional<Text> tray_tip(const WindowId& window) override;
+    std::optional<ShownLabel> shown_label(const ControlRef& label) override;
+    void end_session() override;
     void exit_if_ended() override;
 
     // The HWND behind a window or control; null when there is none.

@@ -7,10 +7,15 @@
 // literals are what the screen shows.
 
 #include "assets/program_icon.h"
+#include "core/encoding.h"
 #include "core/fatal_stop.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
 #include "tests/ui/conformance/window_layer_conformance.h"
+#include "tests/ui/widest_figures.h"
 #include "tests/ui/win32/png_pictures.h"
 #include "tests/ui/win32/win32_layer_driver.h"
+#include "ui/label_space.h"
 #include "ui/win32/pictures.h"
 #include "ui/win32/win32_text.h"
 #include "ui/win32/win32_window_layer.h"
@@ -18,9 +23,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -158,6 +165,59 @@ TEST_F(Win32LayerTest, AFixedFrameWithAChineseTitleAndControlsAtTheirPlaces) {
     EXPECT_EQ(place.bottom - place.top, 24);
 }
 
+// Labels are painted over the window's background: the text in its colour,
+// the background all around it, nothing left of a text they no longer show,
+// and what changed while the window was hidden once it shows again.
+TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
+    constexpr Colour background = 0x00C08040;
+    definition_.background = background;
+    ControlDefinition price = test_control(ControlKind::label, "price");
+    price.left = 200;
+    price.top = 10;
+    price.width = 80;
+    price.text = "8888";
+    price.text_colour = red;
+    definition_.controls.push_back(price);
+    open();
+    HWND label = hwnd("price");
+    // What the label shows: how many of its pixels are reddish, and whether
+    // its far corner, where no text reaches, shows the window's background.
+    struct Shown {
+        int reddish = 0;
+        bool background_in_corner = false;
+    };
+    const auto shown = [label] {
+        RECT area{};
+        GetClientRect(label, &area);
+        HDC dc = GetDC(label);
+        Shown seen;
+        for (int y = 0; y < area.bottom; ++y) {
+            for (int x = 0; x < area.right; ++x) {
+                const COLORREF pixel = GetPixel(dc, x, y);
+                seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
+            }
+        }
+        seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
+        ReleaseDC(label, dc);
+        return seen;
+    };
+    const ControlRef price_label{test_window, "price"};
+
+    ASSERT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text in its colour";
+    EXPECT_TRUE(shown().background_in_corner);
+
+    layer_->assign_property(price_label, Property::label_text, Text());
+    EXPECT_TRUE(pump_until([&] { return shown().reddish == 0; })) << "no trace of the old text";
+    EXPECT_TRUE(shown().background_in_corner);
+
+    ShowWindow(hwnd(), SW_HIDE);
+    layer_->assign_property(price_label, Property::label_text, Text("8888"));
+    layer_->process_pending();
+    ShowWindow(hwnd(), SW_SHOW);
+    EXPECT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text set while hidden";
+    EXPECT_TRUE(shown().background_in_corner);
+}
+
 TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     open();
     // Labels show plain text: the & is no mnemonic.
@@ -254,6 +314,137 @@ TEST_F(Win32LayerTest, SixDigitsShowWholeInACodeBoxOfTheMainWindow) {
         ReleaseDC(box, dc);
         EXPECT_LE(static_cast<LONG>(static_cast<short>(LOWORD(last))) + digit.cx, shown.right);
     }
+}
+
+// What a window's client area shows, as 0x00RRGGBB pixels, rows from the top.
+std::vector<std::uint32_t> client_pixels(HWND window, int& width, int& height) {
+    RECT client{};
+    GetClientRect(window, &client);
+    width = client.right;
+    height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC source = GetDC(window);
+    HDC memory = CreateCompatibleDC(source);
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(width) *
+                                                         static_cast<std::size_t>(height));
+    SelectObject(memory, previous);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(window, source);
+    return pixels;
+}
+
+// Keeps a picture as a bitmap file, to look at.
+void save_bitmap(const char* file, const std::vector<std::uint32_t>& pixels, int width,
+                 int height) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const auto bytes = static_cast<DWORD>(pixels.size() * sizeof(std::uint32_t));
+    BITMAPFILEHEADER head{};
+    head.bfType = 0x4D42; // "BM"
+    head.bfOffBits = sizeof(head) + sizeof(header);
+    head.bfSize = head.bfOffBits + bytes;
+    if (FILE* out = std::fopen(file, "wb")) {
+        std::fwrite(&head, sizeof(head), 1, out);
+        std::fwrite(&header, sizeof(header), 1, out);
+        std::fwrite(pixels.data(), 1, bytes, out);
+        std::fclose(out);
+    }
+}
+
+// The main window showing the widest figures: each label stands where the
+// shared rule puts it, its text is drawn whole inside it (the ink reaches
+// the last character and stays inside), and no two controls overlap. The
+// picture stays in the test's folder as main-window-figures.bmp.
+TEST_F(Win32LayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
+    const WindowDefinition main = main_window::description();
+    layer_->define_window(main);
+    ASSERT_TRUE(layer_->open_window(main_window::window_id));
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        layer_->assign_property({main_window::window_id, core::utf8_to_gbk(figure.label)},
+                                Property::label_text, core::utf8_to_gbk(figure.text));
+    }
+    HWND window = driver_->hwnd({main_window::window_id, {}});
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    driver_->settle();
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = client_pixels(window, width, height);
+    save_bitmap("main-window-figures.bmp", pixels, width, height);
+
+    for (const test::WidestFigure& figure : test::widest_figures) {
+        SCOPED_TRACE(figure.label);
+        const ControlRef label{main_window::window_id, core::utf8_to_gbk(figure.label)};
+        const ControlDefinition* definition = nullptr;
+        for (const ControlDefinition& control : main.controls) {
+            definition = control.name == label.control ? &control : definition;
+        }
+        ASSERT_NE(definition, nullptr);
+        const std::optional<ShownLabel> shown = driver_->shown_label(label);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->rect,
+                  (DriverRect{definition->left, definition->top,
+                              label_width(main, *definition, width), definition->height}));
+        EXPECT_EQ(driver_->shown_text(label), core::utf8_to_gbk(figure.text));
+        EXPECT_LE(shown->text_width, shown->rect.width);
+        const std::wstring text = win32::to_wide(core::utf8_to_gbk(figure.text));
+        const int all_but_last =
+            *layer_->drawn_text_width(label, win32::from_wide(text.substr(0, text.size() - 1)));
+        const int ink = test::rightmost_ink(pixels, width, shown->rect.left, shown->rect.top,
+                                            shown->rect.width, shown->rect.height);
+        EXPECT_GT(ink, all_but_last) << "the last character shows";
+        EXPECT_LT(ink, shown->rect.width);
+    }
+
+    std::vector<RECT> controls;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) {
+            RECT place{};
+            GetWindowRect(child, &place);
+            controls.push_back(place);
+        }
+    }
+    EXPECT_GT(controls.size(), 60u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            RECT common{};
+            EXPECT_FALSE(IntersectRect(&common, &controls[i], &controls[j]))
+                << controls[i].left << "," << controls[i].top << " and " << controls[j].left << ","
+                << controls[j].top;
+        }
+    }
+}
+
+// The session may end, as far as the windows go; only its real end, not one
+// called off, ends the program.
+TEST_F(Win32LayerTest, TheSessionMayEndAndOnlyItsRealEndEndsTheProgram) {
+    definition_.on_session_ending = [this] { events_.push_back("session ending"); };
+    open();
+    EXPECT_EQ(SendMessageW(hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(hwnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    driver_->settle();
+    EXPECT_EQ(count("session ending"), 0u);
+    EXPECT_TRUE(layer_->window_exists(test_window));
 }
 
 // The normal form a box takes when the focus leaves it is what the control
@@ -695,6 +886,37 @@ TEST_F(Win32LayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
             core::stop_out_of_memory(1234);
         },
         ::testing::ExitedWithCode(-1), "error box shown");
+}
+
+// Windows may end the process as soon as WM_ENDSESSION has returned: the
+// windows save before it returns, also when it comes while a handler waits
+// for another thread's answer, as it does when it asks the notification area.
+TEST_F(Win32LayerDeathTest, TheSessionsEndSavesBeforeItsMessageReturnsAlsoInsideAHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    definition_.on_session_ending = [] { std::fputs("saved\n", stderr); };
+    on_button_ = [this] {
+        HWND window = hwnd();
+        std::thread system([window] {
+            SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            // The system ends the process now.
+            std::_Exit(3);
+        });
+        system.detach();
+        // Waiting as a call to another thread's window waits: messages sent
+        // to this thread are handled meanwhile.
+        for (int i = 0; i < 400; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            open();
+            SendMessageW(hwnd("button"), BM_CLICK, 0, 0);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(0), "saved");
 }
 
 } // namespace
