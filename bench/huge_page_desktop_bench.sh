@@ -16,11 +16,24 @@
 # Goals: at most 150 MB beyond the empty page; shown, and every answer,
 # within 1 s.
 #
+# With --windows, the program is Zorvane.exe (build/windows/app/Zorvane.exe
+# unless named) under wine, in a wine prefix of its own; memory is then that
+# of the wine process the program runs in. The page files, the quote service
+# and the window probe are the Linux build's.
+#
 #   bench/huge_page_desktop_bench.sh [BUILD_DIR] [MiB]    (build/default, 50)
+#   bench/huge_page_desktop_bench.sh --windows [ZORVANE_EXE] [MiB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/default}
-mib=${2:-50}
+windows_exe=""
+if [ "${1:-}" = --windows ]; then
+  windows_exe=${2:-build/windows/app/Zorvane.exe}
+  build=build/default
+  mib=${3:-50}
+else
+  build=${1:-build/default}
+  mib=${2:-50}
+fi
 
 if [ -z "${ZORVANE_BENCH_INSIDE:-}" ]; then
   cmake --build "$build" --target zorvane zorvane-quote-service window_probe page_load_bench \
@@ -33,25 +46,27 @@ start_desktop "$build/tools/quote_service/zorvane-quote-service"
 
 pages="$work/program/Zorvane配置文件"
 mkdir -p "$pages"
-cp "$build/app/zorvane" "$work/program/zorvane"
+if [ -n "$windows_exe" ]; then
+  wine_run="$PWD/tools/wine-run.sh"
+  # A prefix whose server starts on this screen: one started without a
+  # screen can make no window.
+  export ZORVANE_WINEPREFIX=$PWD/build/wine-prefix-bench
+  "$wine_run" --start-server
+  trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
+  cp "$windows_exe" "$work/program/Zorvane.exe"
+  start_program() { "$wine_run" "$work/program/Zorvane.exe" >/dev/null 2>&1 & }
+else
+  cp "$build/app/zorvane" "$work/program/zorvane"
+  start_program() { "$work/program/zorvane" >/dev/null 2>&1 & }
+fi
 
-# The program's message box: a shown window of it that is not the main window
-# and wider than the floating window.
-message_box_shown() {
-  local id name w
-  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    w=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')
-    if [ "$name" != Zorvane ] && [ "${w:-0}" -gt 100 ]; then return 0; fi
-  done
-  return 1
-}
-
-# Waits up to 60 s for a command to succeed; gives the ms it took, or "none".
-time_until() {
-  local start
+# Waits up to SECONDS for a command to succeed; gives the ms it took, or "none".
+time_until() { # seconds command...
+  local start end
   start=$(now_ms)
-  for _ in $(seq 3000); do
+  end=$((start + $1 * 1000))
+  shift
+  while (($(now_ms) < end)); do
     if "$@" >/dev/null 2>&1; then
       echo $(($(now_ms) - start))
       return 0
@@ -84,9 +99,16 @@ for shape in "empty page" "one field" "24 fields" "invalid GBK" "no bars" "bars 
   size=$(awk -v b="$(stat -c %s "$pages/1.ini")" 'BEGIN {printf "%.1f", b / 1048576}')
   rm -f "$pages/2.ini"
 
-  "$work/program/zorvane" >/dev/null 2>&1 &
+  start_program
   program=$!
-  shown=$(time_until shown "$program" '^Zorvane$')
+  shown=$(time_until 180 shown "$program" '^Zorvane$')
+  if [ "$shown" = none ]; then
+    printf '%-16s %6s %8s %9s   (no window within 180 s)\n' "$shape" "$size" none \
+      "$(status_mb "$program" VmRSS)"
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    continue
+  fi
   main=$(xdotool search --onlyvisible --name '^Zorvane$' | head -n1)
   sleep 2
   resident=$(status_mb "$program" VmRSS)
@@ -98,9 +120,8 @@ for shape in "empty page" "one field" "24 fields" "invalid GBK" "no bars" "bars 
   next=$(click_answer_ms "$main" 304 348)
   previous=$(click_answer_ms "$main" 304 300)
   xdotool windowactivate "$main" 2>/dev/null || true
-  pressed=$(now_ms)
   xdotool key --window "$main" Escape
-  esc=$(time_until message_box_shown "$program")
+  esc=$(time_until 60 message_box_shown "$program")
   # No on the closing question ends the program.
   xdotool key alt+n 2>/dev/null || true
   ends_with_exit_code_zero "$program" 30 || kill "$program" 2>/dev/null || true

@@ -232,11 +232,9 @@ int write_page_file(const std::string& shape_name, std::size_t size, const fs::p
         std::ofstream(file, std::ios::binary | std::ios::trunc) << page({});
         return 0;
     }
-    for (const test::HugePageShape& shape : test::huge_page_shapes()) {
-        if (shape.name == shape_name) {
-            test::write_huge_page(file, shape, size);
-            return 0;
-        }
+    if (const test::HugePageShape* shape = test::find_huge_page_shape(shape_name)) {
+        test::write_huge_page(file, *shape, size);
+        return 0;
     }
     std::fprintf(stderr, "page_load_bench: no shape \"%s\"\n", shape_name.c_str());
     return 2;

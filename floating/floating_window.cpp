@@ -156,7 +156,7 @@ void FloatingWindow::show_holding() {
         return;
     }
     const Text& code = page_items_[static_cast<std::size_t>(rotation_index_ - 1)];
-    const std::optional<quotes::Quote> quote = quotes_.fetch_quote(quotes_.code_quote_url(code));
+    const std::optional<quotes::Quote> quote = quotes_.fetch_code_quote(code);
     // Name, change and colour belong together: a reply that lacks the change
     // in percent keeps the previous holding on show rather than half of this one.
     if (!quote) {

@@ -127,6 +127,9 @@ Text gather_cookies(std::string_view head) {
 
 ByteBuffer http_request(InternetClient& client, std::string_view url,
                         const RequestOptions& options) {
+    if (url.size() > max_url_bytes) {
+        return {};
+    }
     const int method = options.method < method_get || options.method > method_connect
                            ? method_get
                            : options.method;

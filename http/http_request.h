@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "http/internet_client.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace zorvane::http {
@@ -48,6 +49,16 @@ struct RequestOptions {
     std::optional<bool> complete_headers{}; // omitted means true
 };
 
+// The longest URL a request is made for: the length every HTTP/1.1 sender
+// and recipient is asked to take (RFC 9110, 4.1), about what the common
+// servers take at most (Apache and nginx refuse a request line over 8 KiB,
+// IIS a URL over 4 KiB). libcurl would send up to 8 MB, and the Referer
+// line repeats the URL: a longer one (a quote request for a "code" of
+// megabytes) costs both ends to no purpose, so it fails at once.
+inline constexpr std::size_t max_url_bytes = 8000;
+
+// A url longer than max_url_bytes fails at once: nothing is opened and the
+// body is empty.
 ByteBuffer http_request(InternetClient& client, std::string_view url,
                         const RequestOptions& options = {});
 

@@ -12,6 +12,8 @@ namespace zorvane::main_window {
 namespace {
 
 const ui::ControlRef floating_box{window_id, ui::Text(control::floating_box)};
+constexpr char closing_question[] = "是否保留悬浮窗?";
+constexpr char closing_caption[] = "关闭提示";
 
 void tick_floating_box(ui::WindowLayer& layer) {
     layer.assign_property(floating_box, ui::Property::box_ticked, std::int64_t{1});
@@ -46,12 +48,32 @@ void floating_window_toggled(ui::WindowLayer& layer, portfolio::PageFiles& pages
     portfolio::save_page_or_say_so(layer, pages);
 }
 
-void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages) {
+bool main_window_close_requested(ui::WindowLayer& layer, portfolio::PageFiles& pages,
+                                 Closing& closing) {
+    closing = {.save_tried = true, .answer = std::nullopt};
+    if (portfolio::save_page_or_say_so(layer, pages)) {
+        return true;
+    }
+    // The page is not on the disk: the user may rather keep the window.
+    const ui::MessageAnswer answer =
+        layer.show_message(closing_question, ui::message_yes_no_cancel, closing_caption);
+    if (answer == ui::MessageAnswer::cancel) {
+        return false;
+    }
+    closing.answer = answer;
+    return true;
+}
+
+void main_window_closing(ui::WindowLayer& layer, portfolio::PageFiles& pages,
+                         const Closing& closing) {
     // A save that fails is said so before the question, so that the user
     // knows it when choosing whether the program stays.
-    portfolio::save_page_or_say_so(layer, pages);
+    if (!closing.save_tried) {
+        portfolio::save_page_or_say_so(layer, pages);
+    }
     const ui::MessageAnswer answer =
-        layer.show_message("是否保留悬浮窗?", ui::message_yes_no, "关闭提示");
+        closing.answer ? *closing.answer
+                       : layer.show_message(closing_question, ui::message_yes_no, closing_caption);
     if (answer == ui::MessageAnswer::no) {
         remove_tray_icon(layer);
         layer.end_program(0);

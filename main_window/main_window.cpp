@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace zorvane::main_window {
 
@@ -43,7 +44,12 @@ ui::WindowDefinition MainWindow::definition() {
 
     window.on_created = [this] { main_window_created(layer_, pages_); };
     window.on_moved = [this] { main_window_minimised(layer_); };
-    window.on_will_be_destroyed = [this] { main_window_closing(layer_, pages_); };
+    window.on_close_requested = [this] {
+        return main_window_close_requested(layer_, pages_, closing_);
+    };
+    window.on_will_be_destroyed = [this] {
+        main_window_closing(layer_, pages_, std::exchange(closing_, {}));
+    };
     window.on_session_ending = [this] { session_ending(layer_, pages_); };
     window.on_tray_event = [this](ui::TrayEvent code) { tray_icon_event(layer_, code); };
     namespace name = control;

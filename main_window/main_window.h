@@ -6,6 +6,7 @@
 // timers); only here do they meet the window's events.
 
 #include "core/file_system.h"
+#include "main_window/lifecycle.h"
 #include "portfolio/page_files.h"
 #include "quotes/quote_exchange.h"
 #include "ui/window_definition.h"
@@ -32,6 +33,8 @@ private:
     ui::WindowLayer& layer_;
     portfolio::PageFiles pages_;
     const quotes::QuoteService& quotes_;
+    // What the close request settled, for the window's closing.
+    Closing closing_;
 };
 
 } // namespace zorvane::main_window

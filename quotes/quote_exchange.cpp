@@ -57,11 +57,6 @@ Text QuoteService::quote_url(std::string_view symbol) const {
     return core::join_texts({"http://", host_, "/list=s_", symbol});
 }
 
-Text QuoteService::code_quote_url(std::string_view code) const {
-    // The symbol ends the URL.
-    return core::join_texts({quote_url(market_prefix(code)), code});
-}
-
 TextArray QuoteService::fetch_quote_fields(std::string_view url) const {
     http::RequestOptions options;
     options.extra_headers = quote_referer;
@@ -75,6 +70,15 @@ TextArray QuoteService::fetch_quote_fields(std::string_view url) const {
 
 std::optional<Quote> QuoteService::fetch_quote(std::string_view url) const {
     return quote_from_fields(fetch_quote_fields(url));
+}
+
+std::optional<Quote> QuoteService::fetch_code_quote(std::string_view code) const {
+    // The symbol ends the URL: its market prefix, then the code.
+    const Text head = quote_url(market_prefix(code));
+    if (head.size() + code.size() > http::max_url_bytes) {
+        return std::nullopt;
+    }
+    return fetch_quote(core::join_texts({head, code}));
 }
 
 } // namespace zorvane::quotes

@@ -56,14 +56,15 @@ public:
 
     // "http://" + host + "/list=s_" + symbol.
     Text quote_url(std::string_view symbol) const;
-    // quote_url of stock_symbol(code), made without the symbol apart: a long
-    // text in a code box is copied once, into the URL.
-    Text code_quote_url(std::string_view code) const;
     // One request; every failure gives no fields.
     TextArray fetch_quote_fields(std::string_view url) const;
     // One request; none when the reply has no payload or too few fields,
     // which includes every failure.
     std::optional<Quote> fetch_quote(std::string_view url) const;
+    // fetch_quote of quote_url(stock_symbol(code)). A code too long for any
+    // URL (http::max_url_bytes) asks nothing and gives none, without being
+    // copied into one: a code box may hold a page field of megabytes.
+    std::optional<Quote> fetch_code_quote(std::string_view code) const;
 
 private:
     http::InternetClient& client_;

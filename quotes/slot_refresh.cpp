@@ -57,12 +57,10 @@ void refresh_slot(ui::WindowLayer& layer, const QuoteService& service, int slot)
     const main_window::SlotControls& controls =
         main_window::slot_controls()[static_cast<std::size_t>(slot - 1)];
 
-    // The request is made even for an empty code box. The box's text goes once
-    // the URL holds it, so that a long one is not held twice meanwhile. One to
-    // three fields count like none: the colour needs the change in percent.
-    const Text url =
-        service.code_quote_url(read_text(layer, controls.code_box, ui::Property::edit_text));
-    if (const std::optional<Quote> quote = service.fetch_quote(url)) {
+    // The request is made even for an empty code box. One to three fields
+    // count like none: the colour needs the change in percent.
+    if (const std::optional<Quote> quote = service.fetch_code_quote(
+            read_text(layer, controls.code_box, ui::Property::edit_text))) {
         layer.assign_property(main_control(controls.name_label), ui::Property::label_text,
                               quote->name);
         layer.assign_property(main_control(controls.price_label), ui::Property::label_text,

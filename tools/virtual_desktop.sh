@@ -72,6 +72,19 @@ ends_with_exit_code_zero() { # pid seconds
   [ "$status" = 0 ]
 }
 
+# Whether process pid shows a message box: a shown window of it that is not
+# titled Zorvane and wider than the floating window.
+message_box_shown() { # pid
+  local id name w
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    # A window may go while it is looked at.
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    w=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')
+    if [ "$name" != Zorvane ] && [ "${w:-0}" -gt 100 ]; then return 0; fi
+  done
+  return 1
+}
+
 # The program's main windows on the screen, titled Zorvane (under wine the X
 # window of a main window is its client area, titled so too): how many there
 # are, and the one of process pid, which is hidden while there is none.

@@ -224,7 +224,14 @@ Text NativeLayer::edit_text(const OpenControl& box) const {
 
 void NativeLayer::set_edit_text(OpenControl& box, const Text& text) {
     box.assigned = text;
-    hooks_->show_edit_text(box, text);
+    show_assigned(box);
+}
+
+// A text too long for a box to show is kept whole in assigned; the box shows
+// its first part.
+void NativeLayer::show_assigned(OpenControl& box) {
+    const std::string_view shown = shown_edit_text(box.assigned);
+    hooks_->show_edit_text(box, shown, shown.size() == box.assigned.size());
 }
 
 // --- Windows ---
@@ -284,6 +291,9 @@ void NativeLayer::make_controls(OpenWindow& window) {
             fit_text(window, control);
         }
         control.native = hooks_->make_control(window, control);
+        if (definition.kind == ControlKind::edit_box && control.native) {
+            show_assigned(control);
+        }
         window.by_index.push_back(&control);
     }
 }
@@ -604,7 +614,26 @@ void NativeLayer::window_moved(const OpenWindow& window) {
 
 void NativeLayer::close_requested(const OpenWindow& window) {
     if (!window.destroying) {
-        request_destroy(window.id(), window.serial);
+        hooks_->post([this, id = window.id(), serial = window.serial] {
+            gate_.deliver(nullptr, [this, id, serial] { close_unless_kept(id, serial); });
+        });
+    }
+}
+
+// A user's close: the window's close-requested handler may keep it open. A
+// window whose discard is pending goes without asking.
+void NativeLayer::close_unless_kept(const WindowId& id, std::uint64_t serial) {
+    const OpenWindow* window = find_window(id, serial);
+    if (!window || window->destroying) {
+        return;
+    }
+    // Copied before it runs: the handler may destroy the window.
+    const std::function<bool()> ask = window->definition.on_close_requested;
+    if (!window->discard_pending && ask && !ask()) {
+        return;
+    }
+    if (find_window(id, serial)) {
+        destroy(id);
     }
 }
 
@@ -613,7 +642,13 @@ void NativeLayer::edit_box_left(OpenWindow& window, OpenControl& box) {
     if (window.destroying || rule == core::InputRule::any) {
         return;
     }
-    const Text held = edit_text(box);
+    std::optional<Text> edited = hooks_->edited_text(box);
+    // A box that shows only part of the program's text holds nothing of the
+    // user's until an edit replaced that part: it is left as it is.
+    if (!edited && box.assigned.size() > edit_box_shown_limit) {
+        return;
+    }
+    const Text held = edited ? std::move(*edited) : box.assigned;
     const Text normal = core::normal_form(rule, held);
     if (normal != held) {
         set_edit_text(box, normal);

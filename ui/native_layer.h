@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zorvane::ui {
@@ -87,7 +88,8 @@ struct OpenControl {
     Colour colour = black;
     // An edit box's text as the program wrote it last, which reads back
     // while the user has not changed the box: the control itself may not be
-    // able to hold every byte sequence.
+    // able to hold every byte sequence, and shows only the first part of a
+    // text longer than edit_box_shown_limit.
     Text assigned;
     std::unique_ptr<NativeControl> native; // none for timers without handler, menus
 };
@@ -155,8 +157,12 @@ public:
     // The control's label_text, or a label's text_height, has changed.
     virtual void show_caption(OpenWindow& window, OpenControl& control) = 0;
     virtual void show_colour(OpenWindow& window, OpenControl& control) = 0;
-    // The box shows text, as yet unedited by the user.
-    virtual void show_edit_text(OpenControl& box, const Text& text) = 0;
+    // The box shows text, as yet unedited by the user. With whole false, text
+    // is only the first part of what the box holds (shown_edit_text): the
+    // box then takes no edit until one replaces everything it shows (all of
+    // it selected, then a character typed, a paste, Backspace or Delete),
+    // and it holds the user's text from that edit on, as any box does.
+    virtual void show_edit_text(OpenControl& box, std::string_view text, bool whole) = 0;
     // What the user has made of the box; none while it shows what the
     // program wrote.
     virtual std::optional<Text> edited_text(const OpenControl& box) = 0;
@@ -267,8 +273,9 @@ public:
     // runs from the queue, once the toolkit is done, if its place or its
     // being minimised changed.
     void window_moved(const OpenWindow& window);
-    // The close button, Alt+F4 or Esc: the window is destroyed from the
-    // queue, after its will-be-destroyed handler.
+    // The close button, Alt+F4 or Esc: from the queue, the window's
+    // close-requested handler may keep it open; otherwise it is destroyed,
+    // after its will-be-destroyed handler.
     void close_requested(const OpenWindow& window);
     // The focus left an edit box: it takes its rule's normal form.
     void edit_box_left(OpenWindow& window, OpenControl& box);
@@ -293,6 +300,7 @@ private:
     void announce(const WindowId& id, std::uint64_t serial);
     void destroy(const WindowId& id);
     void request_destroy(const WindowId& id, std::uint64_t serial);
+    void close_unless_kept(const WindowId& id, std::uint64_t serial);
     PropertyValue window_property(OpenWindow& window, Property property) const;
     PropertyValue control_property(const OpenControl& control, Property property) const;
     void assign_window_property(OpenWindow& window, Property property, const PropertyValue& value);
@@ -301,6 +309,7 @@ private:
     void show(OpenWindow& window, bool shown);
     Text edit_text(const OpenControl& box) const;
     void set_edit_text(OpenControl& box, const Text& text);
+    void show_assigned(OpenControl& box);
     bool note_place(OpenWindow& window);
     void report_move(const WindowId& id, std::uint64_t serial);
     void fire_window(const OpenWindow& window, Handler WindowDefinition::*slot);

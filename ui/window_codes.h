@@ -106,4 +106,21 @@ inline std::string_view shown_tray_tip(std::string_view tip) {
     return cut_to_bytes(tip, tray_tip_limit);
 }
 
+// An edit box shows at most this many bytes of a text the program wrote to
+// it. A longer one (a page field of megabytes) is kept whole and read back
+// byte for byte while the box shows its first part; the box then takes no
+// edit but one that replaces everything it shows (all of it selected, then a
+// character typed, a paste, Backspace or Delete), so that nothing the user
+// cannot see is ever cut or changed. Laying a line out costs a toolkit tens
+// of bytes a character, and the Windows edit control time that grows with
+// the square of a word's length (4 KiB of digits: 160 ms a box under wine,
+// 1 KiB: 10 ms); a box a few characters wide never shows more of it anyway.
+inline constexpr std::size_t edit_box_shown_limit = 1024;
+
+// What an edit box shows of a text the program wrote to it: all of it, or
+// its first part when it is longer than edit_box_shown_limit.
+inline std::string_view shown_edit_text(std::string_view text) {
+    return cut_to_bytes(text, edit_box_shown_limit);
+}
+
 } // namespace zorvane::ui

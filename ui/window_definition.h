@@ -122,8 +122,12 @@ struct WindowDefinition {
     bool visible = true;
     std::vector<ControlDefinition> controls;
 
-    Handler on_created;           // before first shown; one moved event follows at once
-    Handler on_moved;             // minimising and restoring move the window too
+    Handler on_created; // before first shown; one moved event follows at once
+    Handler on_moved;   // minimising and restoring move the window too
+    // The user asks to close the window (its close button, Alt+F4, or Esc
+    // where esc_closes): false keeps it open, true or no handler lets it be
+    // destroyed. A discard and the end of the program do not ask.
+    std::function<bool()> on_close_requested;
     Handler on_will_be_destroyed; // controls still exist; the tray icon goes right after
     Handler on_double_clicked;
     Handler on_right_button;

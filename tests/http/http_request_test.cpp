@@ -336,6 +336,44 @@ TEST(HttpRequest, EarlyFailureClosesExactlyWhatWasOpened) {
     }
 }
 
+// A URL longer than any server takes (a quote request for a "code" of
+// megabytes) fails before anything is opened; one at the bound is sent whole.
+TEST(HttpRequest, AUrlBeyondTheBoundFailsAtOnce) {
+    const std::string head = "http://h.example/list=s_sh";
+    const std::string at_bound = head + std::string(max_url_bytes - head.size(), '6');
+    const struct {
+        const char* name;
+        std::string url;
+        bool sent;
+    } rows[] = {
+        {"at the bound", at_bound, true},
+        {"a byte beyond it", at_bound + "6", false},
+        {"a megabyte", head + std::string(1 << 20, '6'), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingInternetClient client;
+        client.body = bytes("var hq_str_s_sh6=\"x,1\";");
+        client.head = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\n\r\n";
+        std::string returned_headers = "earlier head";
+
+        const ByteBuffer body =
+            http_request(client, row.url, {.returned_headers = &returned_headers});
+
+        if (row.sent) {
+            EXPECT_EQ(body, client.body);
+            ASSERT_EQ(client.requests.size(), 1U);
+            EXPECT_EQ(client.requests[0].object_path, row.url.substr(16));
+            ASSERT_EQ(client.sends.size(), 1U);
+            EXPECT_EQ(client.sends[0].headers, completed_block(row.url));
+        } else {
+            EXPECT_TRUE(body.empty());
+            EXPECT_TRUE(client.calls.empty());
+            EXPECT_EQ(returned_headers, "earlier head");
+        }
+    }
+}
+
 TEST(HttpRequest, BodyIsReadWholeInPiecesOf1024Bytes) {
     ByteBuffer expected;
     for (int i = 0; i < 2500; ++i) {

@@ -59,6 +59,7 @@ TEST_F(ProgramTimersTest, BindsEveryEventOfTheTableAndNothingElse) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->on_created);
     EXPECT_TRUE(window->on_moved);
+    EXPECT_TRUE(window->on_close_requested);
     EXPECT_TRUE(window->on_will_be_destroyed);
     EXPECT_TRUE(window->on_tray_event);
     EXPECT_FALSE(window->on_double_clicked);

@@ -146,12 +146,21 @@ const Way ways[] = {
          layer.click({window_id, "保存"});
      },
      {save_failed}},
-    // The box comes before the question, while the grid is still there.
+    // The box comes before the closing question, whose Cancel keeps the
+    // window open with what was typed.
     {"Esc",
      [](ui::SimulatedWindowLayer& layer) {
          layer.answer_next_message(ui::MessageAnswer::ok);
-         layer.answer_next_message(ui::MessageAnswer::yes);
+         layer.answer_next_message(ui::MessageAnswer::cancel);
          layer.press_escape(window_id);
+         layer.settle();
+     },
+     {save_failed, closing_question}},
+    {"CloseButton",
+     [](ui::SimulatedWindowLayer& layer) {
+         layer.answer_next_message(ui::MessageAnswer::ok);
+         layer.answer_next_message(ui::MessageAnswer::cancel);
+         layer.close(window_id);
          layer.settle();
      },
      {save_failed, closing_question}},
@@ -195,11 +204,12 @@ TEST_P(SaveFailureTest, SaysSoAndLeavesTheFileAsItWas) {
     hazard.reset();
     EXPECT_EQ(what_stands_at(page), left);
     EXPECT_EQ(messages_shown(layer_), way.messages);
-    if (layer_.window_exists(window_id)) {
-        // The page was not left: what the user typed is still there.
-        EXPECT_EQ(edit_text(page_box), "1");
-        EXPECT_EQ(edit_text(on_main("代码3")), "600519");
-    }
+    // The page was not left, nor the window closed: what the user typed is
+    // still there.
+    ASSERT_TRUE(layer_.window_exists(window_id));
+    EXPECT_TRUE(main_shown());
+    EXPECT_EQ(edit_text(page_box), "1");
+    EXPECT_EQ(edit_text(on_main("代码3")), "600519");
     EXPECT_TRUE(layer_.faults().empty());
 }
 
@@ -209,6 +219,121 @@ INSTANTIATE_TEST_SUITE_P(EveryCauseEveryWay, SaveFailureTest,
                              return std::string(std::get<0>(case_info.param).name) + "_" +
                                     std::get<1>(case_info.param).name;
                          });
+
+// A close whose save fails says so, then asks the closing question with a
+// Cancel that keeps the window open with the grid as typed, so that the user
+// can copy it. Once the folder is mended, closing again saves and asks as
+// ever; the tray's 退出 still ends without saving; and Yes or No after the
+// failure do what they always do, the page unsaved.
+struct AfterFailedClose {
+    const char* name;
+    ui::MessageAnswer answer; // to the closing question after the failure
+    bool mend;                // the page folder is mended, then:
+    std::function<void(ui::SimulatedWindowLayer&)> then;
+    std::vector<std::string> messages; // after the failure box and the question
+    bool main_window_stays;            // with what was typed, until the program ends
+    bool ended;
+    bool saved;
+
+    friend void PrintTo(const AfterFailedClose& after, std::ostream* out) { *out << after.name; }
+};
+
+class FailedCloseTest : public ProgramTest, public testing::WithParamInterface<AfterFailedClose> {};
+
+TEST_P(FailedCloseTest, LetsTheUserKeepTheWindowWithWhatWasTyped) {
+    const AfterFailedClose& after = GetParam();
+    folder_.write_page("1", holdings);
+    program_.start();
+    ASSERT_TRUE(layer_.type_text(on_main("代码3"), "600519"));
+    const fs::path page = folder_.page_file("1");
+    auto hazard = std::make_unique<FolderInPlace>(page);
+    const std::string blocked = what_stands_at(page);
+
+    layer_.answer_next_message(ui::MessageAnswer::ok);
+    layer_.answer_next_message(after.answer);
+    ASSERT_TRUE(layer_.press_escape(window_id));
+    layer_.settle();
+    ASSERT_EQ(messages_shown(layer_), (std::vector<std::string>{save_failed, closing_question}));
+    EXPECT_EQ(layer_.messages()[1].flags, ui::message_yes_no_cancel);
+    if (after.mend) {
+        hazard.reset();
+        fs::remove_all(page);
+        folder_.write_page("1", holdings);
+    }
+    if (after.then) {
+        after.then(layer_);
+    }
+    layer_.settle();
+
+    std::vector<std::string> shown = {save_failed, closing_question};
+    shown.insert(shown.end(), after.messages.begin(), after.messages.end());
+    EXPECT_EQ(messages_shown(layer_), shown);
+    EXPECT_EQ(layer_.ended(), after.ended);
+    if (!after.ended) {
+        EXPECT_EQ(layer_.window_exists(window_id), after.main_window_stays);
+        EXPECT_TRUE(layer_.window_exists(floating::window_id));
+    }
+    if (after.main_window_stays) {
+        EXPECT_TRUE(main_shown());
+        EXPECT_EQ(edit_text(on_main("代码1")), "600036");
+        EXPECT_EQ(edit_text(on_main("代码3")), "600519");
+    }
+    std::vector<std::string> typed = holdings;
+    typed[2] = "600519";
+    if (after.mend) {
+        EXPECT_EQ(folder_.read_page("1"), page_file_bytes(after.saved ? typed : holdings));
+    } else {
+        EXPECT_EQ(what_stands_at(page), blocked);
+    }
+    EXPECT_TRUE(layer_.faults().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Then, FailedCloseTest,
+    testing::Values(
+        AfterFailedClose{"CancelKeepsTheWindow",
+                         ui::MessageAnswer::cancel,
+                         false,
+                         nullptr,
+                         {},
+                         true,
+                         false,
+                         false},
+        AfterFailedClose{"CancelThenCloseOnceTheFolderIsMended",
+                         ui::MessageAnswer::cancel,
+                         true,
+                         [](ui::SimulatedWindowLayer& layer) {
+                             layer.answer_next_message(ui::MessageAnswer::no);
+                             layer.close(window_id);
+                         },
+                         {closing_question},
+                         false,
+                         true,
+                         true},
+        AfterFailedClose{"CancelThenExitFromTheTray",
+                         ui::MessageAnswer::cancel,
+                         true,
+                         [](ui::SimulatedWindowLayer& layer) {
+                             layer.choose_next_menu_item("退出");
+                             layer.tray_right_click(window_id);
+                         },
+                         {},
+                         true,
+                         true,
+                         false},
+        AfterFailedClose{"YesKeepsOnlyTheFloatingWindow",
+                         ui::MessageAnswer::yes,
+                         false,
+                         nullptr,
+                         {},
+                         false,
+                         false,
+                         false},
+        AfterFailedClose{
+            "NoEndsTheProgram", ui::MessageAnswer::no, false, nullptr, {}, false, true, false}),
+    [](const testing::TestParamInfo<AfterFailedClose>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // The page's own file was there at start-up but could not be read: the grid
 // stays empty, and nothing the user does writes it over. A readable page

@@ -1,11 +1,13 @@
 // The quote exchange: symbols, URLs, payloads and fields, with the request
 // going over loopback to a server that records it.
 
+#include "http/http_request.h"
 #include "http/platform_client.h"
 #include "quotes/quote_exchange.h"
 #include "support/environment.h"
 #include "support/loopback_server.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -145,6 +147,36 @@ TEST(FetchQuote, GivesTheQuoteOfTheReply) {
 
     EXPECT_EQ(service.fetch_quote(service.quote_url("sh600000")),
               (Quote{"浦发银行", "10.23", "0.12", "1.19"}));
+}
+
+// A code box may hold a page field of megabytes: a code that no URL can hold
+// asks nothing; one that just fits is asked for whole.
+TEST(FetchCodeQuote, AsksForTheCodeUnlessNoUrlCanHoldIt) {
+    LoopbackServer server(http_reply("200 OK", "var hq_str_s_sh600000=\"A,1,2,3,4,5\";"));
+    const auto owned_client = http::make_platform_client();
+    const QuoteService service(*owned_client, "127.0.0.1:" + std::to_string(server.port()));
+    const std::size_t room = http::max_url_bytes - service.quote_url("sh").size();
+    const struct {
+        const char* name;
+        std::string code;
+        bool asked;
+    } rows[] = {
+        {"a code", "600000", true},
+        {"a code that just fits", "6" + std::string(room - 1, '0'), true},
+        {"a byte more", "6" + std::string(room, '0'), false},
+        {"a field of a megabyte", std::string(1 << 20, '6'), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = server.requests().size();
+        const std::optional<Quote> quote = service.fetch_code_quote(row.code);
+        ASSERT_EQ(server.requests().size(), before + (row.asked ? 1 : 0));
+        EXPECT_EQ(quote.has_value(), row.asked);
+        if (row.asked) {
+            const std::string line = "GET /list=s_" + market_prefix(row.code) + row.code + " HTTP/";
+            EXPECT_TRUE(server.requests().back().starts_with(line)) << "not the code whole";
+        }
+    }
 }
 
 // The public service refuses requests without a Referer from its own site, so

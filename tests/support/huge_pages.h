@@ -38,6 +38,16 @@ inline const std::vector<HugePageShape>& huge_page_shapes() {
     return shapes;
 }
 
+// The shape of that name; null when there is none.
+inline const HugePageShape* find_huge_page_shape(std::string_view name) {
+    for (const HugePageShape& shape : huge_page_shapes()) {
+        if (shape.name == name) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
+
 // Writes `length` bytes of unit repeated (its last copy cut short where the
 // length ends).
 inline void write_repeated(std::ostream& out, std::string_view unit, std::size_t length) {

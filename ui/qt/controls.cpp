@@ -169,7 +169,6 @@ QWidget* QtHooks::make_edit_box(OpenWindow& window, const OpenControl& control) 
             }
         });
     edit->setGeometry(place_of(control));
-    edit->show_program_text(control.assigned);
     return edit;
 }
 
@@ -245,8 +244,8 @@ void QtHooks::show_colour(OpenWindow&, OpenControl& control) {
     }
 }
 
-void QtHooks::show_edit_text(OpenControl& box, const Text& text) {
-    static_cast<LayerEdit*>(native(box)->widget)->show_program_text(text);
+void QtHooks::show_edit_text(OpenControl& box, std::string_view text, bool whole) {
+    static_cast<LayerEdit*>(native(box)->widget)->show_program_text(text, whole);
 }
 
 std::optional<Text> QtHooks::edited_text(const OpenControl& box) {

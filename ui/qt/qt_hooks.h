@@ -102,7 +102,7 @@ public:
 
     void show_caption(OpenWindow& window, OpenControl& control) override;
     void show_colour(OpenWindow& window, OpenControl& control) override;
-    void show_edit_text(OpenControl& box, const Text& text) override;
+    void show_edit_text(OpenControl& box, std::string_view text, bool whole) override;
     std::optional<Text> edited_text(const OpenControl& box) override;
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;

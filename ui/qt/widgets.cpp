@@ -272,6 +272,23 @@ QString LayerEdit::accepted(const QString& typed) const {
     return kept;
 }
 
+bool LayerEdit::replaces_part(bool edits) const {
+    return shows_part_ && edits && hasSelectedText() && selectedText().size() == text().size();
+}
+
+template <typename Edit>
+void LayerEdit::replace_part(Edit edit) {
+    setModified(false);
+    setReadOnly(false);
+    edit();
+    if (isModified()) {
+        shows_part_ = false;
+        program_text_shown_ = false;
+    } else {
+        setReadOnly(true);
+    }
+}
+
 void LayerEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
     const bool is_character = !typed.isEmpty() && typed.front().isPrint() &&
@@ -279,6 +296,13 @@ void LayerEdit::keyPressEvent(QKeyEvent* event) {
     if (is_character && accepted(typed) != typed) {
         // Dropped, like a refused WM_CHAR; editing keys never get here.
         event->accept();
+        return;
+    }
+    const bool edits = is_character || event->key() == Qt::Key_Backspace ||
+                       event->key() == Qt::Key_Delete || event->matches(QKeySequence::Paste) ||
+                       event->matches(QKeySequence::Cut);
+    if (replaces_part(edits)) {
+        replace_part([this, event] { QLineEdit::keyPressEvent(event); });
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -300,14 +324,17 @@ void LayerEdit::focusOutEvent(QFocusEvent* event) {
     focus_left_();
 }
 
-void LayerEdit::show_program_text(const Text& text) {
+void LayerEdit::show_program_text(std::string_view text, bool whole) {
     program_shown_ = to_qt(text);
+    program_text_shown_ = true;
+    shows_part_ = !whole;
+    setReadOnly(shows_part_);
     setText(program_shown_);
 }
 
 std::optional<Text> LayerEdit::edited_text() const {
     const QString shown = text();
-    if (shown == program_shown_) {
+    if (program_text_shown_ && shown == program_shown_) {
         return std::nullopt;
     }
     return from_qt(shown);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace zorvane::ui::qt {
 
@@ -97,11 +98,13 @@ private:
 // layer reads back the very bytes it gave, so a page field that does not
 // decode (a lone lead byte, "\xff\xfe") or is longer than a line edit likes
 // comes back unaltered, and a field nobody edited is saved as it was read.
+// Showing only the first part of a longer text, the box is read-only until
+// an edit replaces all of it (see NativeHooks::show_edit_text).
 class LayerEdit final : public QLineEdit {
 public:
     LayerEdit(QWidget* parent, core::InputRule rule, std::function<void()> focus_left);
-    // Shows a text the program set.
-    void show_program_text(const Text& text);
+    // Shows a text the program set: whole, or the first part of a longer one.
+    void show_program_text(std::string_view text, bool whole);
     // What the box holds, as GBK bytes, once the user has changed what the
     // program set; none before.
     std::optional<Text> edited_text() const;
@@ -116,12 +119,22 @@ private:
     QString accepted(const QString& typed) const;
     // After the user changed the text: cuts what was inserted to the room left.
     void limit_insertion(const QString& edited);
+    // Whether the box shows part of the program's text and the user is
+    // about to replace all of it.
+    bool replaces_part(bool edits) const;
+    // Lets the edit that replaces the part shown through; the box is the
+    // user's once it changed anything, else it stays read-only.
+    template <typename Edit>
+    void replace_part(Edit edit);
 
     core::InputRule rule_;
     std::function<void()> focus_left_;
     QString before_;
-    // What the program's text showed as.
+    // What the program's text showed as, while the box shows it.
     QString program_shown_;
+    bool program_text_shown_ = true;
+    // Only the first part of the program's text is shown.
+    bool shows_part_ = false;
 };
 
 } // namespace zorvane::ui::qt

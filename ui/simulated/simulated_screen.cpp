@@ -99,9 +99,11 @@ void SimulatedWindowLayer::set_cursor(int x, int y) {
 
 // --- User actions ---
 
+// A box that shows only part of the program's text is read-only: the keys
+// reach it and change nothing.
 bool SimulatedWindowLayer::type_text(const ControlRef& box, std::string_view typed) {
     ControlState* state = focus_edit_box(box);
-    if (state != nullptr) {
+    if (state != nullptr && !state->shows_part) {
         insert_text(*state, typed, true);
     }
     return state != nullptr;
@@ -136,7 +138,7 @@ bool SimulatedWindowLayer::press_tab(const WindowId& id) {
 
 bool SimulatedWindowLayer::paste_text(const ControlRef& box, std::string_view pasted) {
     ControlState* state = focus_edit_box(box);
-    if (state != nullptr) {
+    if (state != nullptr && !state->shows_part) {
         insert_text(*state, pasted, false);
     }
     return state != nullptr;
@@ -147,8 +149,26 @@ bool SimulatedWindowLayer::erase_text(const ControlRef& box, std::optional<int> 
     if (state == nullptr) {
         return false;
     }
-    for (int erased = 0; !state->text.empty() && (!count || erased < *count); ++erased) {
+    for (int erased = 0; !state->shows_part && !state->text.empty() && (!count || erased < *count);
+         ++erased) {
         state->text.resize(last_char_start(state->text));
+    }
+    return true;
+}
+
+// The first character the box takes replaces the selection, all it shows;
+// the others follow it. A box that takes none of them is left as it was.
+bool SimulatedWindowLayer::replace_text(const ControlRef& box, std::string_view typed) {
+    ControlState* state = focus_edit_box(box);
+    if (state == nullptr) {
+        return false;
+    }
+    ControlState replaced = *state;
+    replaced.text.clear();
+    insert_text(replaced, typed, true);
+    if (typed.empty() || !replaced.text.empty()) {
+        state->text = std::move(replaced.text);
+        state->shows_part = false;
     }
     return true;
 }
@@ -234,12 +254,26 @@ bool SimulatedWindowLayer::restore(const WindowId& id) {
     return true;
 }
 
+// The window's close-requested handler may keep it open. The focus leaves
+// its boxes first, as it does when the window goes, or when the handler
+// shows a box.
 bool SimulatedWindowLayer::close(const WindowId& id) {
     Window* window = find_window(id);
     if (!user_can_act() || window == nullptr || window->destroying || !window->shown) {
         return false;
     }
-    destroy_window(id);
+    if (focus_ && focus_->window == id) {
+        leave_focus();
+    }
+    const std::shared_ptr<const WindowDefinition> definition = window->definition;
+    const std::uint64_t serial = window->serial;
+    bool closes = true;
+    if (definition->on_close_requested) {
+        dispatch([&definition, &closes] { closes = definition->on_close_requested(); });
+    }
+    if (closes && find_instance(id, serial) != nullptr) {
+        destroy_window(id);
+    }
     after_user_action();
     return true;
 }
@@ -332,6 +366,15 @@ std::optional<ScreenRect> SimulatedWindowLayer::window_rect(const WindowId& id) 
 const WindowDefinition* SimulatedWindowLayer::window_definition(const WindowId& id) const {
     const Window* window = find_window(id);
     return window ? window->definition.get() : nullptr;
+}
+
+std::optional<Text> SimulatedWindowLayer::shown_edit_text(const ControlRef& box) const {
+    const Window* window = find_window(box.window);
+    const ControlState* state = window ? find_control(*window, box.control) : nullptr;
+    if (state == nullptr || state->definition->kind != ControlKind::edit_box) {
+        return std::nullopt;
+    }
+    return Text(state->shows_part ? ui::shown_edit_text(state->text) : state->text);
 }
 
 const ControlDefinition* SimulatedWindowLayer::control_definition(const ControlRef& control) const {
@@ -438,7 +481,8 @@ void SimulatedWindowLayer::leave_focus() {
     const ControlRef left = *std::exchange(focus_, std::nullopt);
     Window* window = find_window(left.window);
     ControlState* state = window ? find_control(*window, left.control) : nullptr;
-    if (state == nullptr || state->definition->kind != ControlKind::edit_box) {
+    // A box that shows part of the program's text holds nothing of the user's.
+    if (state == nullptr || state->definition->kind != ControlKind::edit_box || state->shows_part) {
         return;
     }
     Text normal = core::normal_form(state->definition->input_rule, state->text);
@@ -477,8 +521,12 @@ void SimulatedWindowLayer::write_control(ControlState& state, Property property,
                                          const PropertyValue& value, const ControlRef& where) {
     switch (property) {
     case Property::label_text:
+        state.text = std::get<Text>(value);
+        break;
     case Property::edit_text:
         state.text = std::get<Text>(value);
+        state.shows_part = state.definition->kind == ControlKind::edit_box &&
+                           state.text.size() > edit_box_shown_limit;
         break;
     case Property::label_colour:
         state.colour = static_cast<Colour>(std::get<std::int64_t>(value));

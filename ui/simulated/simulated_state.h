@@ -27,6 +27,9 @@ struct SimulatedWindowLayer::ControlState {
     Colour colour = black;
     bool ticked = false;
     std::int64_t next_tick = 0; // timers only
+    // An edit box shows only the first part of the program's text, and
+    // takes no edit but one that replaces all of it.
+    bool shows_part = false;
 };
 
 struct SimulatedWindowLayer::Window {

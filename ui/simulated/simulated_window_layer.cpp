@@ -587,6 +587,8 @@ void SimulatedWindowLayer::create_window(const WindowId& id) {
     for (const ControlDefinition& control : definition->controls) {
         window->controls.push_back(ControlState{&control, control.text, control.text_colour,
                                                 control.ticked, now_ + control.interval_ms});
+        window->controls.back().shows_part =
+            control.kind == ControlKind::edit_box && control.text.size() > edit_box_shown_limit;
     }
     const std::uint64_t serial = window->serial;
     windows_[id] = std::move(window);

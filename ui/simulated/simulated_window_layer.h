@@ -201,6 +201,11 @@ public:
     bool paste_text(const ControlRef& box, std::string_view pasted);
     // Backspace `count` times (every character when count is omitted).
     bool erase_text(const ControlRef& box, std::optional<int> count = std::nullopt);
+    // Selects everything the box shows and types over it; with nothing
+    // typed, Backspace empties it. Only so does a box that shows part of the
+    // program's text take an edit: typing, pasting and erasing leave it as
+    // it is.
+    bool replace_text(const ControlRef& box, std::string_view typed);
     // The focus moves to the control; an edit box that loses it takes its
     // normal form.
     bool set_focus(const ControlRef& control);
@@ -228,7 +233,7 @@ public:
     bool maximise(const WindowId& window);
     bool restore(const WindowId& window);
     // The close button, Close in the system menu or Alt+F4: the window is
-    // destroyed at once.
+    // destroyed at once, unless its close-requested handler keeps it open.
     bool close(const WindowId& window);
     // Closes the window when its definition says Esc does.
     bool press_escape(const WindowId& window);
@@ -249,6 +254,9 @@ public:
     // The definition an open window was built from; null when not open.
     const WindowDefinition* window_definition(const WindowId& window) const;
     const ControlDefinition* control_definition(const ControlRef& control) const;
+    // What an edit box shows: its text, or only the first part of a text
+    // the program wrote that is longer than edit_box_shown_limit.
+    std::optional<Text> shown_edit_text(const ControlRef& box) const;
     std::optional<TrayIcon> tray_icon(const WindowId& window) const;
     int tray_icon_count() const;
     std::optional<WindowId> active_window() const;

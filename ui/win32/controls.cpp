@@ -29,6 +29,35 @@ UINT text_format(const ControlDefinition& definition) {
     return format;
 }
 
+// Whether a message edits an edit box: typing (but not the keys that select,
+// copy or move the focus), Backspace, Delete, a paste or a cut.
+bool edits(UINT message, WPARAM wparam) {
+    switch (message) {
+    case WM_CHAR:
+        return wparam != 0x01 && wparam != 0x03 && wparam != '\t' && wparam != '\r' &&
+               wparam != '\n' && wparam != VK_ESCAPE;
+    case WM_KEYDOWN:
+        // Delete, and Shift+Insert, which pastes.
+        return wparam == VK_DELETE || (wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0);
+    case WM_IME_CHAR:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether everything the box shows is selected.
+bool selects_all(HWND edit) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    return length > 0 && start == 0 && end == length;
+}
+
 // What a control shows as its text: the wide-character text of the window.
 Text window_text(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
@@ -157,7 +186,25 @@ LRESULT Win32Hooks::edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
                                      from_wide(std::wstring_view(&typed, 1)))) {
             return 0;
         }
-    } else if (message == WM_KILLFOCUS) {
+    }
+    // A box that shows part of the program's text lets through the edit
+    // that replaces all it shows; it is the user's once that changed it.
+    if (edits(message, wparam)) {
+        const OpenControl* box = hooks->control_of(hwnd);
+        Win32Control* made = box ? native(*box) : nullptr;
+        if (made && made->shows_part && selects_all(hwnd)) {
+            SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+            SendMessageW(hwnd, EM_SETREADONLY, FALSE, 0);
+            const LRESULT result = call_previous(hwnd, message, wparam, lparam);
+            if (SendMessageW(hwnd, EM_GETMODIFY, 0, 0)) {
+                made->shows_part = false;
+            } else if (made->shows_part) {
+                SendMessageW(hwnd, EM_SETREADONLY, TRUE, 0);
+            }
+            return result;
+        }
+    }
+    if (message == WM_KILLFOCUS) {
         const LRESULT result = call_previous(hwnd, message, wparam, lparam);
         OpenWindow* window = hooks->window_of(GetParent(hwnd));
         if (OpenControl* box = hooks->control_of(hwnd); box && window) {
@@ -324,10 +371,12 @@ void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
     }
 }
 
-void Win32Hooks::show_edit_text(OpenControl& box, const Text& text) {
-    HWND hwnd = native(box)->hwnd;
-    SetWindowTextW(hwnd, to_wide(text).c_str());
-    SendMessageW(hwnd, EM_SETMODIFY, FALSE, 0);
+void Win32Hooks::show_edit_text(OpenControl& box, std::string_view text, bool whole) {
+    Win32Control& made = *native(box);
+    made.shows_part = !whole;
+    SetWindowTextW(made.hwnd, to_wide(text).c_str());
+    SendMessageW(made.hwnd, EM_SETREADONLY, made.shows_part, 0);
+    SendMessageW(made.hwnd, EM_SETMODIFY, FALSE, 0);
 }
 
 std::optional<Text> Win32Hooks::edited_text(const OpenControl& box) {

@@ -102,6 +102,9 @@ struct Win32Window final : NativeWindow {
 
 struct Win32Control final : NativeControl {
     HWND hwnd = nullptr; // a child of the window, destroyed with it
+    // An edit box shows only the first part of the program's text, and is
+    // read-only until an edit replaces all of it.
+    bool shows_part = false;
     bool timer = false;
     ULONGLONG last_tick = 0;   // when the timer last ticked
     HFONT font = nullptr;      // owned by the font cache
@@ -147,7 +150,7 @@ public:
 
     void show_caption(OpenWindow& window, OpenControl& control) override;
     void show_colour(OpenWindow& window, OpenControl& control) override;
-    void show_edit_text(OpenControl& box, const Text& text) override;
+    void show_edit_text(OpenControl& box, std::string_view text, bool whole) override;
     std::optional<Text> edited_text(const OpenControl& box) override;
     bool box_ticked(const OpenControl& box) override;
     void tick_box(OpenControl& box, bool ticked) override;

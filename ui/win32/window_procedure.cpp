@@ -69,6 +69,12 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
         break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
+        // A read-only edit box (one showing part of a long text) keeps the
+        // system's colours.
+        if (const OpenControl* control = control_of(reinterpret_cast<HWND>(lparam));
+            control && control->definition->kind == ControlKind::edit_box) {
+            break;
+        }
         // Check boxes stand on the window's background.
         SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
         HBRUSH brush = native(window).background_brush;

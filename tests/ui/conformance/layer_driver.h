@@ -29,6 +29,9 @@
 //                       at its end; the box's rules drop refused characters.
 //   paste(box, text)    gives the box the focus, then pastes text at its end.
 //   erase(box, count)   Backspace count times at the end of the box.
+//   replace(box, text)  gives the box the focus, selects everything it shows,
+//                       then types text over it key by key; with no text,
+//                       presses Backspace.
 //   leave(box)          the focus leaves the box (to another control of the
 //                       window, or away from the program).
 //   click(control)      a left click on a button or check box.
@@ -39,6 +42,7 @@
 //                       on a control, or on the window's body when t names
 //                       no control (at a point no control covers).
 //   press_escape(w)     Esc on the window, with the window active.
+//   close(w)            the window's close button.
 //   press_tab(w)        Tab on the window, with the window active.
 //   type_at_focus(text) types text key by key wherever the keyboard focus is,
 //                       without giving anything the focus first; false when
@@ -64,10 +68,10 @@
 //                       keyboard focus; none when the focus is elsewhere.
 //   window_rect(w)      the window's outer rectangle.
 //   screen_height()     the primary screen's height.
-//   shown_text(c)       the characters a label, button or check box shows,
-//                       as GBK bytes (for a text drawn as markup: the
-//                       characters drawn; for a caption with an accelerator:
-//                       without its marker).
+//   shown_text(c)       the characters a label, button, check box or edit
+//                       box shows, as GBK bytes (for a text drawn as markup:
+//                       the characters drawn; for a caption with an
+//                       accelerator: without its marker).
 //   tray_tip(w)         the tip of the window's notification-area icon; none
 //                       when the window has no icon.
 //   shown_label(l)      where a label stands in its window's client area, the
@@ -151,12 +155,14 @@ public:
     virtual bool type(const ControlRef& box, std::string_view text) = 0;
     virtual bool paste(const ControlRef& box, std::string_view text) = 0;
     virtual bool erase(const ControlRef& box, int count) = 0;
+    virtual bool replace(const ControlRef& box, std::string_view text) = 0;
     virtual void leave(const ControlRef& box) = 0;
     virtual bool click(const ControlRef& control) = 0;
     virtual void queue_click(const ControlRef& control) = 0;
     virtual bool double_click(const ControlRef& target) = 0;
     virtual bool right_button(const ControlRef& target) = 0;
     virtual bool press_escape(const WindowId& window) = 0;
+    virtual bool close(const WindowId& window) = 0;
     virtual bool press_tab(const WindowId& window) = 0;
     virtual bool type_at_focus(std::string_view text) = 0;
     virtual void tray(const WindowId& window, TrayAction action) = 0;

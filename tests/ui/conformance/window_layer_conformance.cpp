@@ -6,10 +6,12 @@
 
 #include "assets/program_icon.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,6 +145,21 @@ protected:
     }
     Text edit_text(const Text& box) {
         return text_property(layer(), {main_id, box}, Property::edit_text);
+    }
+    // Compares texts of many kilobytes without printing them whole.
+    static ::testing::AssertionResult same_text(const std::optional<Text>& actual,
+                                                const Text& expected) {
+        if (actual == expected) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto describe = [](const Text& text) {
+            return std::to_string(text.size()) + " bytes beginning " +
+                   ::testing::PrintToString(text.substr(0, 24)) + " and ending " +
+                   ::testing::PrintToString(
+                       text.substr(text.size() - std::min<std::size_t>(text.size(), 24)));
+        };
+        return ::testing::AssertionFailure()
+               << (actual ? describe(*actual) : "nothing") << ", not " << describe(expected);
     }
     std::int64_t shown(const WindowId& window) {
         return number({window, {}}, Property::window_shown);
@@ -464,6 +481,51 @@ TEST_P(WindowLayerConformance, AWindowDiscardedWhileBeingCreatedIsNeverShown) {
     EXPECT_FALSE(layer().window_exists(main_id));
 }
 
+// The close button and Esc ask the window's close-requested handler first,
+// which may keep the window open, what was typed in it untouched (the main
+// window does so when its page could not be saved). A discard does not ask.
+TEST_P(WindowLayerConformance, ACloseRequestedHandlerMayKeepTheWindowOpen) {
+    bool keep = true;
+    main_.on_close_requested = [&] {
+        log_.push_back("close requested");
+        if (keep) {
+            layer().show_message("\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc\xa3\xa1", message_ok,
+                                 "\xcc\xe1\xca\xbe\xa3\xa1");
+        }
+        return !keep;
+    };
+    open_main();
+    ASSERT_TRUE(driver().type({main_id, "page"}, "23"));
+
+    driver().answer_next_message(BoxResponse::press(MessageAnswer::ok), 0);
+    ASSERT_TRUE(driver().press_escape(main_id));
+    ASSERT_TRUE(idle_until([&] { return driver().last_message().has_value(); }));
+    driver().settle();
+    driver().answer_next_message(BoxResponse::press(MessageAnswer::ok), 0);
+    ASSERT_TRUE(driver().close(main_id));
+    ASSERT_TRUE(idle_until([&] { return log_.size() >= 2; }));
+    driver().idle(100);
+    EXPECT_TRUE(layer().window_exists(main_id));
+    EXPECT_EQ(shown(main_id), 1);
+    EXPECT_EQ(edit_text("page"), "123");
+    EXPECT_THAT(log_, ElementsAre("close requested", "close requested"));
+
+    keep = false;
+    log_.clear();
+    ASSERT_TRUE(driver().close(main_id));
+    ASSERT_TRUE(idle_until([&] { return !layer().window_exists(main_id); }));
+    EXPECT_THAT(log_, ElementsAre("close requested", "will be destroyed"));
+
+    keep = true;
+    ASSERT_TRUE(layer().open_window(main_id));
+    driver().settle();
+    log_.clear();
+    layer().discard_window(main_id);
+    driver().settle();
+    EXPECT_FALSE(layer().window_exists(main_id));
+    EXPECT_THAT(log_, ElementsAre("will be destroyed"));
+}
+
 TEST_P(WindowLayerConformance, EscClosesOnlyAWindowDefinedSo) {
     open_main();
     ASSERT_TRUE(layer().open_window(float_id));
@@ -637,12 +699,70 @@ TEST_P(WindowLayerConformance, UneditedFieldsReadBackByteForByte) {
         EXPECT_EQ(edit_text(row.box).size(), row.text.size());
     }
 
-    // The user's typing is what changes a field.
-    layer().assign_property({main_id, "page"}, Property::edit_text, long_field);
+    // The user's typing is what changes a field, as long as a box shows all
+    // of it (longer ones: the next test).
+    const Text whole_field(cut_to_bytes(long_field, edit_box_shown_limit));
+    layer().assign_property({main_id, "page"}, Property::edit_text, whole_field);
+    EXPECT_TRUE(same_text(driver().shown_text({main_id, "page"}), whole_field));
     ASSERT_TRUE(driver().type({main_id, "page"}, "x"));
-    EXPECT_EQ(edit_text("page"), long_field + "x");
+    EXPECT_TRUE(same_text(edit_text("page"), whole_field + "x"));
     ASSERT_TRUE(driver().erase({main_id, "page"}, 1));
-    EXPECT_EQ(edit_text("page"), long_field) << "typed away again";
+    EXPECT_TRUE(same_text(edit_text("page"), whole_field)) << "typed away again";
+}
+
+// A text longer than a box shows (a page field of megabytes) is kept whole,
+// and the box shows its first part. Nothing the user cannot see may be cut,
+// so the box takes no edit but one that replaces everything it shows; the
+// text is the user's from then on, as in any box.
+TEST_P(WindowLayerConformance, ABoxShowingPartOfALongTextTakesOnlyAnEditThatReplacesIt) {
+    // Two-byte characters from the byte before the limit on: the limit falls
+    // inside the first.
+    Text long_text(edit_box_shown_limit - 1, '7');
+    while (long_text.size() < 3 * edit_box_shown_limit) {
+        long_text += "\xb9\xc9\xc6\xb1"
+                     "600000|";
+    }
+    const Text shown(cut_to_bytes(long_text, edit_box_shown_limit));
+    ASSERT_EQ(shown.size(), edit_box_shown_limit - 1) << "no half character is shown";
+    const struct {
+        const char* name;
+        const char* box;
+        const char* replacement;
+        Text replaced;     // what the box holds after the replacement
+        Text after_typing; // and once "5" is typed after it and the box left
+    } rows[] = {
+        {"a free box", "page", "2", "2", "25"},
+        {"a cost box, whose normal form is not applied to what is not the user's", "cost", "12.50",
+         "12.50", "12.505"},
+        {"a code box takes its rule's characters, to its limit", "code", "6a00036", "600036",
+         "600036"},
+        {"Backspace empties the box", "shares", "", "", "5"},
+        {"a replacement the box refuses leaves it as it was", "code", "abc", long_text, long_text},
+    };
+    open_main();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ControlRef box{main_id, row.box};
+        layer().assign_property(box, Property::edit_text, long_text);
+        driver().settle();
+        EXPECT_TRUE(same_text(driver().shown_text(box), shown));
+        EXPECT_TRUE(same_text(edit_text(row.box), long_text));
+
+        ASSERT_TRUE(driver().type(box, "5"));
+        ASSERT_TRUE(driver().paste(box, "5"));
+        ASSERT_TRUE(driver().erase(box, 2));
+        driver().leave(box);
+        EXPECT_TRUE(same_text(edit_text(row.box), long_text))
+            << "typing, pasting and erasing change nothing";
+        EXPECT_TRUE(same_text(driver().shown_text(box), shown));
+
+        ASSERT_TRUE(driver().replace(box, row.replacement));
+        EXPECT_TRUE(same_text(edit_text(row.box), row.replaced));
+        ASSERT_TRUE(driver().type(box, "5"));
+        driver().leave(box);
+        EXPECT_TRUE(same_text(edit_text(row.box), row.after_typing));
+    }
+    EXPECT_THAT(log_, IsEmpty());
 }
 
 // --- Time ---

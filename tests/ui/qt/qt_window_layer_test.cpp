@@ -131,6 +131,23 @@ public:
         if (!edit) {
             return false;
         }
+        type_keys(edit, text);
+        return true;
+    }
+    bool replace(const ControlRef& box, std::string_view text) override {
+        QLineEdit* edit = focus_edit(box);
+        if (!edit) {
+            return false;
+        }
+        edit->selectAll();
+        if (text.empty()) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else {
+            type_keys(edit, text);
+        }
+        return true;
+    }
+    static void type_keys(QLineEdit* edit, std::string_view text) {
         for (const QChar character : qt::to_qt(text)) {
             if (character.unicode() < 0x80) {
                 QTest::keyClick(edit, character.toLatin1());
@@ -143,13 +160,13 @@ public:
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
             QApplication::sendEvent(edit, &release);
         }
-        return true;
     }
     bool paste(const ControlRef& box, std::string_view text) override {
         QLineEdit* edit = focus_edit(box);
         if (edit) {
             QGuiApplication::clipboard()->setText(qt::to_qt(text));
-            edit->paste();
+            // The keys, which a read-only box refuses; QLineEdit::paste() would not.
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         }
         return edit != nullptr;
     }
@@ -210,6 +227,15 @@ public:
             return false;
         }
         QTest::keyClicks(edit, qt::to_qt(text));
+        return true;
+    }
+    bool close(const WindowId& window) override {
+        QWidget* widget = native(*layer_, {window, {}});
+        if (!widget || !widget->isVisible()) {
+            return false;
+        }
+        // What the window manager's close button asks for.
+        widget->close();
         return true;
     }
     void tray(const WindowId& window, TrayAction action) override {
@@ -279,6 +305,9 @@ public:
     std::optional<Text> shown_text(const ControlRef& label) override {
         if (auto* button = native<QAbstractButton>(*layer_, label)) {
             return without_mnemonic(button->text());
+        }
+        if (auto* edit = native<QLineEdit>(*layer_, label)) {
+            return qt::from_qt(edit->text());
         }
         auto* shown = native<QLabel>(*layer_, label);
         if (!shown) {

@@ -37,6 +37,9 @@ public:
         return screen_.paste_text(box, text);
     }
     bool erase(const ControlRef& box, int count) override { return screen_.erase_text(box, count); }
+    bool replace(const ControlRef& box, std::string_view text) override {
+        return screen_.replace_text(box, text);
+    }
     void leave(const ControlRef&) override { screen_.clear_focus(); }
     bool click(const ControlRef& control) override { return screen_.click(control); }
     void queue_click(const ControlRef& control) override {
@@ -45,6 +48,7 @@ public:
     bool double_click(const ControlRef& target) override { return screen_.double_click(target); }
     bool right_button(const ControlRef& target) override { return screen_.right_button(target); }
     bool press_escape(const WindowId& window) override { return screen_.press_escape(window); }
+    bool close(const WindowId& window) override { return screen_.close(window); }
     bool press_tab(const WindowId& window) override { return screen_.press_tab(window); }
     bool type_at_focus(std::string_view text) override { return screen_.type_at_focus(text); }
     void tray(const WindowId& window, TrayAction action) override {
@@ -115,8 +119,11 @@ public:
         return DriverRect{rect->left, rect->top, rect->width, rect->height};
     }
     int screen_height() override { return screen_.primary_screen_height(); }
-    std::optional<Text> shown_text(const ControlRef& label) override {
-        return text_property(screen_, label, Property::label_text);
+    std::optional<Text> shown_text(const ControlRef& control) override {
+        if (std::optional<Text> box = screen_.shown_edit_text(control)) {
+            return box;
+        }
+        return text_property(screen_, control, Property::label_text);
     }
     std::optional<Text> tray_tip(const WindowId& window) override {
         const std::optional<TrayIcon> icon = screen_.tray_icon(window);

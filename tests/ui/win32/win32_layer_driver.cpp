@@ -246,6 +246,21 @@ bool Win32Driver::erase(const ControlRef& box, int count) {
     return edit != nullptr;
 }
 
+bool Win32Driver::replace(const ControlRef& box, std::string_view text) {
+    HWND edit = focus_edit(box);
+    if (!edit) {
+        return false;
+    }
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    if (text.empty()) {
+        SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+    }
+    for (const wchar_t character : to_wide(text)) {
+        SendMessageW(edit, WM_CHAR, character, 1);
+    }
+    return true;
+}
+
 void Win32Driver::leave(const ControlRef& box) {
     HWND control = hwnd(box);
     if (control && GetFocus() == control) {
@@ -334,6 +349,16 @@ bool Win32Driver::press(const WindowId& window, WPARAM key) {
     // Through the queue, where the layer sees keys before the controls do.
     PostMessageW(target, WM_KEYDOWN, key, 1);
     PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    return true;
+}
+
+bool Win32Driver::close(const WindowId& window) {
+    HWND root = hwnd({window, {}});
+    if (!root || !IsWindowVisible(root)) {
+        return false;
+    }
+    // What the close button sends.
+    PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
 }
 
@@ -435,6 +460,9 @@ std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
     // Buttons and check boxes always draw "&x" as an underlined x.
     if (has_class(control, L"Button")) {
         return from_wide(drawn_caption(window_text(control), true));
+    }
+    if (has_class(control, L"Edit")) {
+        return from_wide(window_text(control));
     }
     if (!has_class(control, L"Static")) {
         return std::nullopt;

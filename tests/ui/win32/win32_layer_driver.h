@@ -37,12 +37,14 @@ public:
     bool type(const ControlRef& box, std::string_view text) override;
     bool paste(const ControlRef& box, std::string_view text) override;
     bool erase(const ControlRef& box, int count) override;
+    bool replace(const ControlRef& box, std::string_view text) override;
     void leave(const ControlRef& box) override;
     bool click(const ControlRef& control) override;
     void queue_click(const ControlRef& control) override;
     bool double_click(const ControlRef& target) override;
     bool right_button(const ControlRef& target) override;
     bool press_escape(const WindowId& window) override;
+    bool close(const WindowId& window) override;
     bool press_tab(const WindowId& window) override;
     bool type_at_focus(std::string_view text) override;
     void tray(const WindowId& window, TrayAction action) override;
