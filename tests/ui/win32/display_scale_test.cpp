@@ -463,8 +463,7 @@ TEST_F(DisplayScale, TheWidestFiguresShowWholeAtEveryScale) {
                 rightmost = ink.at(x, y) ? x : rightmost;
             }
         }
-        EXPECT_GT(rightmost, at_dpi(*all_but_last, dpi))
-            << "the last character shows";
+        EXPECT_GT(rightmost, at_dpi(*all_but_last, dpi)) << "the last character shows";
     }
 }
 
