@@ -6,7 +6,7 @@
 // the right edge of the window's client area; where even that is too narrow,
 // its text is drawn smaller, never cut. The places stay where the window's
 // definition puts them. Every real layer sizes its labels by label_width and
-// its fonts by fitting_font_height; all in the design's pixels (96 DPI),
+// its fonts by fitting_font_height; all in layout pixels (96 DPI),
 // which a layer maps to the screen's scale as it maps every place.
 
 #include "ui/window_definition.h"

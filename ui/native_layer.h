@@ -22,7 +22,7 @@
 //   tray         tray_available, show_tray_icon, remove_tray_icon
 //   event loop   post, request_release, run_loop, quit_loop
 //
-// Places and sizes cross the hooks in the windows' design pixels (96 DPI),
+// Places and sizes cross the hooks in the windows' layout pixels (96 DPI),
 // as the definitions give them; a layer maps them to the screen at its edge.
 // A label stands over the free space to its right (ui/label_space.h), and
 // its text is drawn smaller where even that is too narrow: the core decides
@@ -43,7 +43,7 @@
 
 namespace zorvane::ui {
 
-// A rectangle in design pixels: a window's outer one on the screen, or a
+// A rectangle in layout pixels: a window's outer one on the screen, or a
 // control's in its window's client area.
 struct Rect {
     int left = 0;
@@ -185,7 +185,7 @@ public:
     virtual void focus_control(OpenWindow& window, OpenControl& control) = 0;
 
     // --- Menus and boxes ---
-    // Where the mouse pointer is on the screen, in the window's design pixels.
+    // Where the mouse pointer is on the screen, in the window's layout pixels.
     virtual Point pointer_position(const OpenWindow& window) = 0;
     // Pops the captions up as a menu with its corner (see menu_corner) at
     // corner, and returns when it has closed: the position of the caption

@@ -11,7 +11,7 @@
 #     with the main window hidden in the tray, and ends with exit code 0;
 #   - the tray menu's 退出 still ends without saving.
 # All at 144 DPI (150 %), where the windows are laid out anew from the
-# design's figures: each click is aimed at its box at that scale, and what was
+# layout's figures: each click is aimed at its box at that scale, and what was
 # typed is read back from Windows' side before anything depends on it.
 # Prints how long the second start took to hand over.
 #
@@ -73,7 +73,7 @@ type_code() { # window slot code
   sleep 2
   xdotool windowactivate "$1" 2>/dev/null || true
   sleep 0.3
-  # The middle of the code box: 45 x 24 at (16, 32 * slot) in the design.
+  # The middle of the code box: 45 x 24 at (16, 32 * slot) in the layout.
   click_client "$1" "$(at_dpi 38 $dpi)" "$(at_dpi $((32 * $2 + 12)) $dpi)"
   xdotool type --delay 60 "$3"
   wait_up_to 5 code_box_holds "$2" "$3" || fail "typing did not fill 代码$2: $(focus_line)"

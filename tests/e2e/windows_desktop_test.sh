@@ -15,7 +15,7 @@
 #     client time-out: Esc asks the closing question, and No ends the
 #     program with exit code 0;
 #   - started again with the display at 144 DPI (150 %), both windows are the
-#     design's figures times 1.5, and "600036" typed straight away fills the
+#     layout's figures times 1.5, and "600036" typed straight away fills the
 #     first code box.
 # Leaves screenshots of both windows at 96 and 144 DPI in the output folder
 # (windows-screenshot.png, windows-screenshot-144.png), and of the closing

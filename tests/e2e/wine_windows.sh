@@ -14,7 +14,7 @@ focus_line() {
     $1 == "focus" && owner == "Zorvane" { sub(/^focus /, ""); print; exit }
     $1 != "focus" { owner = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ ?/, "", owner) }'
 }
-# A figure of the design at a DPI, to the nearest pixel.
+# A figure of the layout at a DPI, to the nearest pixel.
 at_dpi() { echo $((($1 * $2 + 48) / 96)); }
 # The display scale of the prefix, which wine reads when a program starts.
 set_dpi() {

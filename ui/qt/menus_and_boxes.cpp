@@ -63,7 +63,7 @@ QMessageBox::Icon icon_of(MessageFlags flags) {
 
 } // namespace
 
-// Qt's places are the design's pixels already: it scales them itself.
+// Qt's places are layout pixels already: it scales them itself.
 Point QtHooks::pointer_position(const OpenWindow&) {
     const QPoint pointer = QCursor::pos();
     return {pointer.x(), pointer.y()};

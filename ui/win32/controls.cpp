@@ -406,7 +406,7 @@ void Win32Hooks::place_control(OpenWindow& window, OpenControl& control) {
 HFONT Win32Hooks::label_font(const OpenWindow& window, const OpenControl& label, int height) {
     const Scale& scale = native(window).scale;
     HFONT own = fonts_.font(label.definition->font, scale);
-    if (height <= 0 || height == scale.to_design(FontCache::height_of(own))) {
+    if (height <= 0 || height == scale.to_layout(FontCache::height_of(own))) {
         return own;
     }
     return fonts_.font(label.definition->font, scale, scale.to_device(height));
@@ -414,7 +414,7 @@ HFONT Win32Hooks::label_font(const OpenWindow& window, const OpenControl& label,
 
 int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) {
     const Scale& scale = native(window).scale;
-    return scale.to_design(FontCache::height_of(fonts_.font(label.definition->font, scale)));
+    return scale.to_layout(FontCache::height_of(fonts_.font(label.definition->font, scale)));
 }
 
 int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
@@ -428,7 +428,7 @@ int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, c
     ReleaseDC(nullptr, screen);
     // Rounded up, so that a text said to fit never loses its last pixel.
     const int dpi = native(window).scale.dpi();
-    return (size.cx * design_dpi + dpi - 1) / dpi;
+    return (size.cx * layout_dpi + dpi - 1) / dpi;
 }
 
 } // namespace zorvane::ui::win32

@@ -45,7 +45,7 @@ const ScaleCalls& scale_calls() {
 Scale system_scale() {
     static const Scale scale = [] {
         HDC screen = GetDC(nullptr);
-        const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : design_dpi;
+        const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : layout_dpi;
         if (screen) {
             ReleaseDC(nullptr, screen);
         }
@@ -69,15 +69,15 @@ std::optional<Scale> monitor_scale(HMONITOR monitor) {
 
 } // namespace
 
-RECT Scale::to_device(const Rect& design) const {
-    return {to_device(design.left), to_device(design.top), to_device(design.left + design.width),
-            to_device(design.top + design.height)};
+RECT Scale::to_device(const Rect& layout) const {
+    return {to_device(layout.left), to_device(layout.top), to_device(layout.left + layout.width),
+            to_device(layout.top + layout.height)};
 }
 
-Rect Scale::to_design(const RECT& device) const {
-    const int left = to_design(device.left);
-    const int top = to_design(device.top);
-    return {left, top, to_design(device.right) - left, to_design(device.bottom) - top};
+Rect Scale::to_layout(const RECT& device) const {
+    const int left = to_layout(device.left);
+    const int top = to_layout(device.top);
+    return {left, top, to_layout(device.right) - left, to_layout(device.bottom) - top};
 }
 
 Scale window_scale(HWND hwnd) {
@@ -123,22 +123,22 @@ SIZE WindowFrame::frame(const Scale& scale) const {
 }
 
 // The client area is what scales: the frame is the system's at each scale.
-SIZE WindowFrame::to_device(int design_width, int design_height, const Scale& scale) const {
-    const SIZE design_frame = frame(Scale());
+SIZE WindowFrame::to_device(int layout_width, int layout_height, const Scale& scale) const {
+    const SIZE layout_frame = frame(Scale());
     const SIZE device_frame = frame(scale);
-    const int client_width = std::max(0, design_width - static_cast<int>(design_frame.cx));
-    const int client_height = std::max(0, design_height - static_cast<int>(design_frame.cy));
+    const int client_width = std::max(0, layout_width - static_cast<int>(layout_frame.cx));
+    const int client_height = std::max(0, layout_height - static_cast<int>(layout_frame.cy));
     return {scale.to_device(client_width) + device_frame.cx,
             scale.to_device(client_height) + device_frame.cy};
 }
 
-SIZE WindowFrame::to_design(int device_width, int device_height, const Scale& scale) const {
-    const SIZE design_frame = frame(Scale());
+SIZE WindowFrame::to_layout(int device_width, int device_height, const Scale& scale) const {
+    const SIZE layout_frame = frame(Scale());
     const SIZE device_frame = frame(scale);
     const int client_width = std::max(0, device_width - static_cast<int>(device_frame.cx));
     const int client_height = std::max(0, device_height - static_cast<int>(device_frame.cy));
-    return {scale.to_design(client_width) + design_frame.cx,
-            scale.to_design(client_height) + design_frame.cy};
+    return {scale.to_layout(client_width) + layout_frame.cx,
+            scale.to_layout(client_height) + layout_frame.cy};
 }
 
 } // namespace zorvane::ui::win32

@@ -1,7 +1,7 @@
 #pragma once
 
 // The Win32 layer's edge between the logic's pixels and the screen's. The
-// logic places and sizes everything in the design's pixels, 96 to the inch;
+// logic places and sizes everything in layout pixels, 96 to the inch;
 // each window stands at the DPI of the screen it is on, and every place,
 // size, font height and picture crosses to the screen through that window's
 // Scale, here and nowhere else. At 96 DPI every figure crosses unchanged.
@@ -16,30 +16,30 @@
 
 namespace zorvane::ui::win32 {
 
-inline constexpr int design_dpi = 96;
+inline constexpr int layout_dpi = 96;
 
 class Scale {
 public:
     constexpr Scale() = default;
     constexpr explicit Scale(int dpi)
-        : dpi_(dpi > 0 ? dpi : design_dpi) {}
+        : dpi_(dpi > 0 ? dpi : layout_dpi) {}
 
     constexpr int dpi() const { return dpi_; }
 
-    // To the nearest pixel, halves away from zero. From design pixels to
+    // To the nearest pixel, halves away from zero. From layout pixels to
     // device pixels and back gives the same figure again at any DPI from 96 up.
-    int to_device(int design) const { return MulDiv(design, dpi_, design_dpi); }
-    int to_design(int device) const { return MulDiv(device, design_dpi, dpi_); }
+    int to_device(int layout) const { return MulDiv(layout, dpi_, layout_dpi); }
+    int to_layout(int device) const { return MulDiv(device, layout_dpi, dpi_); }
     // Edges are scaled, not sizes, so that controls side by side stay so.
-    RECT to_device(const Rect& design) const;
-    Rect to_design(const RECT& device) const;
-    POINT to_device(Point design) const { return {to_device(design.x), to_device(design.y)}; }
-    Point to_design(POINT device) const { return {to_design(device.x), to_design(device.y)}; }
+    RECT to_device(const Rect& layout) const;
+    Rect to_layout(const RECT& device) const;
+    POINT to_device(Point layout) const { return {to_device(layout.x), to_device(layout.y)}; }
+    Point to_layout(POINT device) const { return {to_layout(device.x), to_layout(device.y)}; }
 
     friend constexpr bool operator==(const Scale&, const Scale&) = default;
 
 private:
-    int dpi_ = design_dpi;
+    int dpi_ = layout_dpi;
 };
 
 // The scale of the screen the window stands on.
@@ -49,17 +49,17 @@ Scale primary_scale();
 // A system metric (SM_CXSMICON, ...) at a scale.
 int system_metric(int index, const Scale& scale);
 
-// A window's outer rectangle and the design's, where the window's frame
+// A window's outer rectangle and the layout's, where the window's frame
 // (caption and borders) is the system's at each scale and only the client
-// area scales: the outer size the design gives less the frame at 96 DPI is
+// area scales: the outer size the layout gives less the frame at 96 DPI is
 // the client area, which scales.
 class WindowFrame {
 public:
     WindowFrame(DWORD style, DWORD extended);
-    // Outer size on the screen at scale, for an outer size of the design.
-    SIZE to_device(int design_width, int design_height, const Scale& scale) const;
-    // The design's outer size for an outer size on the screen at scale.
-    SIZE to_design(int device_width, int device_height, const Scale& scale) const;
+    // Outer size on the screen at scale, for an outer size of the layout.
+    SIZE to_device(int layout_width, int layout_height, const Scale& scale) const;
+    // The layout's outer size for an outer size on the screen at scale.
+    SIZE to_layout(int device_width, int device_height, const Scale& scale) const;
 
 private:
     SIZE frame(const Scale& scale) const;

@@ -115,7 +115,7 @@ HFONT FontCache::font(const Font& wanted, const Scale& scale) {
     // them fill a code box 45 pixels wide. A stand-in for it whose digits are
     // wider (WenQuanYi Micro Hei's are 7 pixels at 12, where a code box shows
     // five of six) is taken a pixel smaller, down to three quarters, until
-    // its ten digits fit where SimSun's do, 60 pixels of the design.
+    // its ten digits fit where SimSun's do, 60 pixels of the layout.
     HFONT made = nullptr;
     for (int size = height;; --size) {
         made = CreateFontW(-size, 0, 0, 0, weight, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),

@@ -22,7 +22,7 @@ public:
     FontCache& operator=(const FontCache&) = delete;
 
     // The font for a definition's Font at a scale: its height is the
-    // design's, in pixels at 96 DPI. Font{} is the default GUI font the
+    // layout's, in pixels at 96 DPI. Font{} is the default GUI font the
     // windows were laid out for. Never null.
     HFONT font(const Font& wanted, const Scale& scale);
     // The same font with characters height pixels high on the screen (its

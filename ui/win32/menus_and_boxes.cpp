@@ -113,7 +113,7 @@ private:
 Point Win32Hooks::pointer_position(const OpenWindow& window) {
     POINT cursor{};
     GetCursorPos(&cursor);
-    return native(window).scale.to_design(cursor);
+    return native(window).scale.to_layout(cursor);
 }
 
 std::optional<std::size_t> Win32Hooks::show_menu(OpenWindow& window,

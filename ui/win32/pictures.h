@@ -49,7 +49,7 @@ public:
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    // The picture at a scale: its natural size the design's times the
+    // The picture at a scale: its natural size the layout's times the
     // scale, and at 96 DPI the picture itself, pixel for pixel. Null for an
     // unknown or damaged picture, which draws nothing.
     HBITMAP picture(const std::string& asset, const Scale& scale);

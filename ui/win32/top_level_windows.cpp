@@ -240,8 +240,8 @@ Rect Win32Hooks::outer_rect(OpenWindow& window) {
     const Win32Window& made = native(window);
     RECT outer{};
     GetWindowRect(made.hwnd, &outer);
-    const Point place = made.scale.to_design(POINT{outer.left, outer.top});
-    const SIZE size = frame_of(made.hwnd).to_design(outer.right - outer.left,
+    const Point place = made.scale.to_layout(POINT{outer.left, outer.top});
+    const SIZE size = frame_of(made.hwnd).to_layout(outer.right - outer.left,
                                                     outer.bottom - outer.top, made.scale);
     return {place.x, place.y, size.cx, size.cy};
 }
@@ -249,7 +249,7 @@ Rect Win32Hooks::outer_rect(OpenWindow& window) {
 int Win32Hooks::client_width(const OpenWindow& window) {
     RECT client{};
     GetClientRect(native(window).hwnd, &client);
-    return native(window).scale.to_design(client.right - client.left);
+    return native(window).scale.to_layout(client.right - client.left);
 }
 
 void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
@@ -268,7 +268,7 @@ void Win32Hooks::move_window(OpenWindow& window, const Rect& outer) {
 }
 
 int Win32Hooks::primary_screen_width() {
-    return primary_scale().to_design(GetSystemMetrics(SM_CXSCREEN));
+    return primary_scale().to_layout(GetSystemMetrics(SM_CXSCREEN));
 }
 
 SIZE Win32Hooks::outer_size_at(const OpenWindow& window, const Scale& scale) const {
@@ -276,9 +276,9 @@ SIZE Win32Hooks::outer_size_at(const OpenWindow& window, const Scale& scale) con
     RECT outer{};
     GetWindowRect(made.hwnd, &outer);
     const WindowFrame frame = frame_of(made.hwnd);
-    const SIZE design =
-        frame.to_design(outer.right - outer.left, outer.bottom - outer.top, made.scale);
-    return frame.to_device(design.cx, design.cy, scale);
+    const SIZE layout =
+        frame.to_layout(outer.right - outer.left, outer.bottom - outer.top, made.scale);
+    return frame.to_device(layout.cx, layout.cy, scale);
 }
 
 void Win32Hooks::rescale(OpenWindow& window, Scale scale, const RECT& suggested) {

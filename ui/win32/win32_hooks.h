@@ -8,7 +8,7 @@
 // meet the wide-character calls here, through code page 936. Everything that
 // decides which handler runs, and when, is in ui/native_layer.h.
 //
-// Places, sizes, font heights and pictures reach the hooks in the design's
+// Places, sizes, font heights and pictures reach the hooks in the layout's
 // pixels and the screen at the scale of the window's screen: each window
 // keeps its Scale (display_scale.h), and every conversion goes through it.
 //
@@ -157,7 +157,7 @@ public:
     void place_control(OpenWindow& window, OpenControl& control) override;
 
     int font_height(const OpenWindow& window, const OpenControl& label) override;
-    // A label's font with characters height design pixels high: its own
+    // A label's font with characters height layout pixels high: its own
     // font at its own height.
     HFONT label_font(const OpenWindow& window, const OpenControl& label, int height);
     int text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
@@ -202,7 +202,7 @@ private:
     // The window is on a screen of another scale now (WM_DPICHANGED): it
     // takes the rectangle the system suggests and is laid out anew.
     void rescale(OpenWindow& window, Scale scale, const RECT& suggested);
-    // The outer size on the screen of the window's design size at a scale.
+    // The outer size on the screen of the window's layout size at a scale.
     SIZE outer_size_at(const OpenWindow& window, const Scale& scale) const;
 
     // --- Controls ---

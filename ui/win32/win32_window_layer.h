@@ -38,7 +38,7 @@ public:
     bool has_tray_icon(const WindowId& window) const;
     Text tray_tip(const WindowId& window) const;
     // How wide a label's text, or another text, comes out in the font the
-    // label draws its text with, in design pixels rounded up; none when
+    // label draws its text with, in layout pixels rounded up; none when
     // there is no such label.
     std::optional<int> drawn_text_width(const ControlRef& label,
                                         const std::optional<Text>& text = std::nullopt) const;

@@ -76,7 +76,7 @@
 //                       when the window has no icon.
 //   shown_label(l)      where a label stands in its window's client area, the
 //                       character height its text is drawn at and how wide
-//                       the text comes out, in design pixels.
+//                       the text comes out, in layout pixels.
 //
 // The system
 //   end_session()       the session ends, as signing out does: the next time

@@ -2,7 +2,7 @@
 // test runs once per scale (on_screen.sh --dpi), with ZORVANE_TEST_DPI naming
 // the DPI the wine prefix was set to, and starts with Zorvane.exe's manifest,
 // as the program does. The logic's places, sizes and font heights are the
-// design's pixels at 96 DPI; on the screen each must be that figure times
+// layout pixels at 96 DPI; on the screen each must be that figure times
 // DPI/96, within a pixel, and at 96 DPI exactly the figure. Whatever shows
 // whole at 96 DPI must show whole at every scale, which the pixels on the
 // screen tell.
@@ -46,19 +46,19 @@ int test_dpi() {
     return set ? std::atoi(set) : 96;
 }
 
-// A figure of the design on a screen of that DPI.
-int at_dpi(int design, int dpi) {
-    return MulDiv(design, dpi, 96);
+// A figure of the layout on a screen of that DPI.
+int at_dpi(int layout, int dpi) {
+    return MulDiv(layout, dpi, 96);
 }
 
-// Device figures are the design's times the scale to the nearest pixel; a
+// Device figures are the layout's times the scale to the nearest pixel; a
 // pixel either way may come of rounding edges rather than sizes, but at 96
 // DPI none.
-void expect_scaled(int device, int design, int dpi, const char* what) {
-    const int expected = at_dpi(design, dpi);
+void expect_scaled(int device, int layout, int dpi, const char* what) {
+    const int expected = at_dpi(layout, dpi);
     const int tolerance = dpi == 96 ? 0 : 1;
     EXPECT_LE(std::abs(device - expected), tolerance)
-        << what << ": " << device << " on the screen for " << design << " of the design at " << dpi
+        << what << ": " << device << " on the screen for " << layout << " of the layout at " << dpi
         << " DPI, not " << expected;
 }
 
@@ -282,7 +282,7 @@ TEST_F(DisplayScale, TheProgramIsAwareOfEachScreensScaleAndDrawsWithTheCommonCon
     }
 }
 
-// The default GUI font, 12 pixels of the design; a face standing in for
+// The default GUI font, 12 pixels of the layout; a face standing in for
 // SimSun may be taken smaller, down to three quarters, until its digits fit
 // as SimSun's do.
 void expect_default_font_at(HWND control, int dpi) {
@@ -291,7 +291,7 @@ void expect_default_font_at(HWND control, int dpi) {
     EXPECT_GE(height, at_dpi(9, dpi));
 }
 
-// The main window's outer size at dpi: the design's times the scale, but for
+// The main window's outer size at dpi: the layout's times the scale, but for
 // the frame, which is the system's at that scale (its borders do not grow
 // with the scale under every system).
 void expect_outer_size_at(HWND window, int dpi) {
@@ -305,19 +305,19 @@ void expect_outer_size_at(HWND window, int dpi) {
     EXPECT_LE(std::abs(outer.bottom - outer.top - at_dpi(417, dpi)), slack_y);
 }
 
-// Controls at their places in the client area, each the design's times the scale.
+// Controls at their places in the client area, each the layout's times the scale.
 void expect_controls_at(int dpi, const std::vector<std::pair<HWND, RECT>>& controls) {
-    for (const auto& [control, design] : controls) {
+    for (const auto& [control, layout] : controls) {
         SCOPED_TRACE(wide_text(control).c_str());
         const RECT place = client_rect_of(control);
-        expect_scaled(place.left, design.left, dpi, "left");
-        expect_scaled(place.top, design.top, dpi, "top");
-        expect_scaled(place.right, design.right, dpi, "right");
-        expect_scaled(place.bottom, design.bottom, dpi, "bottom");
+        expect_scaled(place.left, layout.left, dpi, "left");
+        expect_scaled(place.top, layout.top, dpi, "top");
+        expect_scaled(place.right, layout.right, dpi, "right");
+        expect_scaled(place.bottom, layout.bottom, dpi, "bottom");
     }
 }
 
-TEST_F(DisplayScale, TheMainWindowAndItsControlsAreTheDesignsTimesTheScale) {
+TEST_F(DisplayScale, TheMainWindowAndItsControlsAreTheLayoutsTimesTheScale) {
     const int dpi = test_dpi();
     // Edit boxes, buttons and the check box keep their rectangles; labels
     // their left, top and height (their width is the room their text has).
@@ -333,7 +333,7 @@ TEST_F(DisplayScale, TheMainWindowAndItsControlsAreTheDesignsTimesTheScale) {
         {main(Text(names::floating_box)), {344, 344, 424, 368}},
     };
     expect_controls_at(dpi, controls);
-    // The client area is the design's (its outer size less the frame at 96
+    // The client area is the layout's (its outer size less the frame at 96
     // DPI) times the scale, the outer size that and the frame at this scale.
     const SIZE frame_96 = frame_at(main(), 96);
     const SIZE frame = frame_at(main(), dpi);
@@ -365,7 +365,7 @@ TEST_F(DisplayScale, TheMainWindowAndItsControlsAreTheDesignsTimesTheScale) {
     }
 }
 
-TEST_F(DisplayScale, FontsAreTheDesignsHeightsTimesTheScale) {
+TEST_F(DisplayScale, FontsAreTheLayoutsHeightsTimesTheScale) {
     const int dpi = test_dpi();
     // The floating window's faces are named at 16 and 19 pixels.
     expect_scaled(font_height(floating("股票名")), 16, dpi, "股票名");
@@ -518,13 +518,13 @@ TEST_F(DisplayScale, TheClosingQuestionShowsItsTextAndButtonsWhole) {
     }
 }
 
-TEST_F(DisplayScale, TheFloatingWindowIsTheDesignsCircleNearTheScreensTopRightCorner) {
+TEST_F(DisplayScale, TheFloatingWindowIsTheLayoutsCircleNearTheScreensTopRightCorner) {
     const int dpi = test_dpi();
     RECT outer{};
     GetWindowRect(floating(), &outer);
     expect_scaled(outer.right - outer.left, 100, dpi, "width");
     expect_scaled(outer.bottom - outer.top, 100, dpi, "height");
-    // At the primary screen's width less 150 pixels of the design, 100 down.
+    // At the primary screen's width less 150 pixels of the layout, 100 down.
     EXPECT_LE(std::abs(outer.left - (GetSystemMetrics(SM_CXSCREEN) - at_dpi(150, dpi))),
               dpi == 96 ? 0 : 1);
     expect_scaled(outer.top, 100, dpi, "top");
