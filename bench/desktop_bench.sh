@@ -78,7 +78,7 @@ awk -v b="$baseline" -v z="$zorvane" -v t=$((after - before)) -v hz="$hz" -v s="
   cpu = 100 * t / hz / s
   printf "start-up to both windows shown: %d ms (bare Qt window: %d ms, ratio %.2f; goal 300 ms)\n", z, b, z / b
   printf "CPU over %d s with eight holdings: %.2f %% of one core (goal 1 %%)\n", s, cpu
-  printf "resident memory: %.1f MB, peak %.1f MB, proportional %.1f MB (goal 40 MB)\n", rss / 1024, peak / 1024, pss / 1024
+  printf "resident memory: %.1f MB, peak %.1f MB, proportional %.1f MB (goal 38 MB)\n", rss / 1024, peak / 1024, pss / 1024
 }'
 echo "largest resident parts:"
 echo "$largest"

@@ -8,6 +8,14 @@ work=$(mktemp -d)
 desktop_pids=()
 desktop_cleanup() {
   for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # Zorvane saves its page when it is told to end: let each go (up to 5 s)
+  # before its folder is taken away.
+  for pid in "${desktop_pids[@]}"; do
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  done
   rm -rf "$work"
 }
 trap desktop_cleanup EXIT
