@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <windows.h>
 
@@ -188,6 +189,10 @@ private:
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT CALLBACK anchor_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
+    // The background, check boxes' colours and labels; none for a message
+    // the window procedure goes on to handle.
+    std::optional<LRESULT> handle_painting(OpenWindow& window, UINT message, WPARAM wparam,
+                                           LPARAM lparam);
     bool handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
     void handle_timer(OpenWindow& window, WPARAM id);
     void handle_anchor(UINT message);

@@ -57,8 +57,8 @@ LRESULT CALLBACK Win32Hooks::window_procedure(HWND hwnd, UINT message, WPARAM wp
     return hooks->handle(*window, message, wparam, lparam);
 }
 
-LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
-    HWND hwnd = native(window).hwnd;
+std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT message, WPARAM wparam,
+                                                   LPARAM lparam) {
     switch (message) {
     case WM_ERASEBKGND:
         paint_background(window, reinterpret_cast<HDC>(wparam));
@@ -66,14 +66,14 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case WM_SYSCOLORCHANGE:
         // The background may be the system's button face.
         native(window).backdrop.release();
-        break;
+        return std::nullopt;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         // A read-only edit box (one showing part of a long text) keeps the
         // system's colours.
         if (const OpenControl* control = control_of(reinterpret_cast<HWND>(lparam));
             control && control->definition->kind == ControlKind::edit_box) {
-            break;
+            return std::nullopt;
         }
         // Check boxes stand on the window's background.
         SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
@@ -83,13 +83,24 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
         if (item->CtlType != ODT_STATIC) {
-            break;
+            return std::nullopt;
         }
         if (const OpenControl* label = control_by_id(window, static_cast<int>(item->CtlID))) {
             paint_label(window, *label, item->hDC, item->rcItem);
         }
         return TRUE;
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (const std::optional<LRESULT> painted = handle_painting(window, message, wparam, lparam)) {
+        return *painted;
+    }
+    HWND hwnd = native(window).hwnd;
+    switch (message) {
     case WM_COMMAND:
         if (HIWORD(wparam) != BN_CLICKED || lparam == 0) {
             break;
