@@ -223,8 +223,6 @@ ProgramFigures run_program(const fs::path& root, const fs::path& expected) {
     });
 }
 
-} // namespace
-
 // page_load_bench --write SHAPE MiB FILE: writes page file FILE in that shape
 // ("empty page" for the empty page), for bench/huge_page_desktop_bench.sh.
 int write_page_file(const std::string& shape_name, std::size_t size, const fs::path& file) {
@@ -240,22 +238,9 @@ int write_page_file(const std::string& shape_name, std::size_t size, const fs::p
     return 2;
 }
 
-int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--write") {
-        return write_page_file(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, argv[4]);
-    }
-    const std::size_t size_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
-    const std::size_t size = size_mib << 20;
-    // With a shape's name, only the program with page 1 in that shape, for a profiler.
-    const std::string only_shape = argc > 2 ? argv[2] : "";
-
-    char pattern[] = "/tmp/zorvane-page-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        return 1;
-    }
-    const fs::path root = pattern;
-    const fs::path folder = root / fs::path(std::u8string(u8"Zorvane配置文件"));
-    fs::create_directories(folder);
+// load_page against filling every box from the whole file, for each shape of
+// page file 1.ini, in the simulated window layer.
+void compare_load_page(const fs::path& root, const fs::path& file, std::size_t size) {
     core::LocalFileSystem files(core::Text(root.string()));
     portfolio::PageFiles pages(files);
 
@@ -290,14 +275,10 @@ int main(int argc, char** argv) {
         {"a field of 40,000 bytes, then bars", page({std::string(40000, '7')}), "|", size},
     };
 
-    const fs::path file = folder / "1.ini";
     Figures baseline;
     std::printf("%-38s %9s %22s %22s %9s\n", "page file 1.ini", "MiB", "load_page: MiB, ms",
                 "whole file: MiB, ms", "ratio");
     for (const Case& c : cases) {
-        if (!only_shape.empty()) {
-            break;
-        }
         write_file(file, c.head, c.filler, c.size);
         const Figures bounded = measure(load);
         const Figures whole = measure(whole_file);
@@ -310,8 +291,12 @@ int main(int argc, char** argv) {
                     baseline.peak_mib > 0 ? bounded.peak_mib / baseline.peak_mib : 0);
     }
     std::printf("ratio: peak growth of load_page against the ordinary page's\n\n");
+}
 
-    // The whole program, page 1 in each shape, against an empty page 1.
+// The whole program, page 1 in each shape (or only the one named), against an
+// empty page 1.
+void compare_whole_program(const fs::path& root, const fs::path& file, std::size_t size,
+                           const std::string& only_shape) {
     const fs::path expected = root / "expected.ini";
     const auto write_empty_page = [&expected] {
         std::ofstream(expected, std::ios::binary | std::ios::trunc) << page({});
@@ -354,6 +339,31 @@ int main(int argc, char** argv) {
                 "%.1f MiB;\nsteps: CPU ms of each; wall max: wall-clock ms of the slowest step; "
                 "bytes: page 1 after each save as it must be\n",
                 empty_page.resident_mib, empty_page.peak_mib);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--write") {
+        return write_page_file(argv[2], std::strtoul(argv[3], nullptr, 10) << 20, argv[4]);
+    }
+    const std::size_t size_mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    const std::size_t size = size_mib << 20;
+    // With a shape's name, only the program with page 1 in that shape, for a profiler.
+    const std::string only_shape = argc > 2 ? argv[2] : "";
+
+    char pattern[] = "/tmp/zorvane-page-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        return 1;
+    }
+    const fs::path root = pattern;
+    const fs::path folder = root / fs::path(std::u8string(u8"Zorvane配置文件"));
+    fs::create_directories(folder);
+    const fs::path file = folder / "1.ini";
+    if (only_shape.empty()) {
+        compare_load_page(root, file, size);
+    }
+    compare_whole_program(root, file, size, only_shape);
     fs::remove_all(root);
     return 0;
 }
