@@ -5,6 +5,11 @@
 // the window: the real layers' tests show them and look at the pixels.
 // Texts are UTF-8.
 
+#include "core/encoding.h"
+#include "main_window/controls.h"
+#include "main_window/description.h"
+#include "ui/window_layer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +34,20 @@ inline constexpr WidestFigure widest_figures[] = {
     {"标签588", "当前涨跌幅"},
     {"标签88", "持股数量"},
 };
+
+// Opens the main window with the widest figures in its labels; false when it
+// does not open.
+inline bool open_main_window_with_widest_figures(WindowLayer& layer) {
+    layer.define_window(main_window::description());
+    if (!layer.open_window(main_window::window_id)) {
+        return false;
+    }
+    for (const WidestFigure& figure : widest_figures) {
+        layer.assign_property({main_window::window_id, core::utf8_to_gbk(figure.label)},
+                              Property::label_text, core::utf8_to_gbk(figure.text));
+    }
+    return true;
+}
 
 // The rightmost column, counted from left, of the area (left, top, width,
 // height) of a picture (0xAARRGGBB pixels, rows from the top, `stride`

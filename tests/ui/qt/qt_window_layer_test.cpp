@@ -876,12 +876,7 @@ TEST_F(QtLayerDeathTest, FatalStopShowsItsErrorBoxAndEndsWithMinusOne) {
 // picture stays in the test's folder as main-window-figures.png.
 TEST_F(QtLayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
     const WindowDefinition main = main_window::description();
-    layer_->define_window(main);
-    ASSERT_TRUE(layer_->open_window(main_window::window_id));
-    for (const test::WidestFigure& figure : test::widest_figures) {
-        layer_->assign_property({main_window::window_id, core::utf8_to_gbk(figure.label)},
-                                Property::label_text, core::utf8_to_gbk(figure.text));
-    }
+    ASSERT_TRUE(test::open_main_window_with_widest_figures(*layer_));
     handle_queue();
     auto* window = static_cast<QWidget*>(
         static_cast<QObject*>(layer_->native_handle({main_window::window_id, {}})));

@@ -375,12 +375,7 @@ void save_bitmap(const char* file, const std::vector<std::uint32_t>& pixels, int
 // picture stays in the test's folder as main-window-figures.bmp.
 TEST_F(Win32LayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
     const WindowDefinition main = main_window::description();
-    layer_->define_window(main);
-    ASSERT_TRUE(layer_->open_window(main_window::window_id));
-    for (const test::WidestFigure& figure : test::widest_figures) {
-        layer_->assign_property({main_window::window_id, core::utf8_to_gbk(figure.label)},
-                                Property::label_text, core::utf8_to_gbk(figure.text));
-    }
+    ASSERT_TRUE(test::open_main_window_with_widest_figures(*layer_));
     HWND window = driver_->hwnd({main_window::window_id, {}});
     ASSERT_NE(window, nullptr);
     SetForegroundWindow(window);
