@@ -15,6 +15,7 @@
 #include "support/scripted_quote_client.h"
 #include "support/temporary_program_directory.h"
 #include "tests/ui/widest_figures.h"
+#include "tests/ui/win32/drawn_pixels.h"
 #include "ui/win32/win32_text.h"
 #include "ui/win32/win32_window_layer.h"
 
@@ -122,26 +123,13 @@ Ink ink_of(const std::uint32_t* pixels, int width, int height, unsigned darker_t
 // Runs draw on a white 32-bit DIB of that size and gives its ink.
 template <typename Draw>
 Ink drawn_ink(int width, int height, Draw draw, unsigned darker_than = 110) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    RECT all{0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    draw(dc);
-    GdiFlush();
-    Ink ink = ink_of(static_cast<const std::uint32_t*>(bits), width, height, darker_than);
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return ink;
+    const std::vector<std::uint32_t> pixels =
+        test::drawn_pixels(nullptr, width, height, [&](HDC dc) {
+            RECT all{0, 0, width, height};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            draw(dc);
+        });
+    return ink_of(pixels.data(), width, height, darker_than);
 }
 
 // What a control's client area shows on the screen now.

@@ -13,6 +13,7 @@
 #include "main_window/description.h"
 #include "tests/ui/conformance/window_layer_conformance.h"
 #include "tests/ui/widest_figures.h"
+#include "tests/ui/win32/drawn_pixels.h"
 #include "tests/ui/win32/png_pictures.h"
 #include "tests/ui/win32/win32_layer_driver.h"
 #include "ui/label_space.h"
@@ -322,26 +323,10 @@ std::vector<std::uint32_t> client_pixels(HWND window, int& width, int& height) {
     GetClientRect(window, &client);
     width = client.right;
     height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    void* bits = nullptr;
-    HBITMAP picture = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, picture);
-    BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(width) *
-                                                         static_cast<std::size_t>(height));
-    SelectObject(memory, previous);
-    DeleteObject(picture);
-    DeleteDC(memory);
+    std::vector<std::uint32_t> pixels = test::drawn_pixels(source, width, height, [&](HDC memory) {
+        BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    });
     ReleaseDC(window, source);
     return pixels;
 }
