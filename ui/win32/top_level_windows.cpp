@@ -131,6 +131,9 @@ Win32Hooks::~Win32Hooks() {
     if (anchor_) {
         DestroyWindow(anchor_);
     }
+    if (measuring_dc_) {
+        DeleteDC(measuring_dc_);
+    }
 }
 
 // A window is made at the primary screen's scale, where it most often
