@@ -73,11 +73,13 @@ peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$program/status")
 # Most of the resident pages are shared libraries and the CJK font; the
 # proportional share counts each shared page once across its users.
 pss_kb=$(awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup")
-# Where the resident pages lie: the largest files mapped, and the rest.
+# Where the resident pages lie: the largest files mapped, and the rest. The
+# last step reads all of its input: a head that stopped early would end sort
+# with SIGPIPE, which pipefail turns into a silent end of the benchmark.
 largest=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {name = $6 == "" ? "[anonymous]" : $6}
                /^Rss:/ {kb[name] += $2}
                END {for (n in kb) printf "%d %s\n", kb[n], n}' "/proc/$program/smaps" |
-  sort -rn | head -8 | awk '{n = split($2, part, "/"); printf "  %6.1f MB  %s\n", $1 / 1024, part[n]}')
+  sort -rn | awk 'NR <= 8 {n = split($2, part, "/"); printf "  %6.1f MB  %s\n", $1 / 1024, part[n]}')
 
 awk -v b="$baseline" -v z="$zorvane" -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
   -v rss="$rss_kb" -v peak="$peak_kb" -v pss="$pss_kb" 'BEGIN {
