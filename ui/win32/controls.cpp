@@ -58,18 +58,13 @@ bool selects_all(HWND edit) {
     return length > 0 && start == 0 && end == length;
 }
 
-// The wide-character text of a window.
-std::wstring window_text_wide(HWND hwnd) {
+// What a control shows as its text: the wide-character text of the window.
+Text window_text(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::wstring wide(static_cast<std::size_t>(std::max(0, length)) + 1, L'\0');
     const int read = GetWindowTextW(hwnd, wide.data(), length + 1);
     wide.resize(static_cast<std::size_t>(std::max(0, read)));
-    return wide;
-}
-
-// What a control shows as its text.
-Text window_text(HWND hwnd) {
-    return from_wide(window_text_wide(hwnd));
+    return from_wide(wide);
 }
 
 // A window hidden in the tray is painted whole when it shows again: its
@@ -378,16 +373,15 @@ void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
 
 void Win32Hooks::show_edit_text(OpenControl& box, std::string_view text, bool whole) {
     Win32Control& made = *native(box);
-    const std::wstring wide = to_wide(text);
-    // A box that shows the text already, unedited, as one just made shows
-    // its first text, is left as it stands: setting it again costs a dozen
-    // trips to wine's server for each of the main window's boxes.
-    if (made.shows_part == !whole && !SendMessageW(made.hwnd, EM_GETMODIFY, 0, 0) &&
-        window_text_wide(made.hwnd) == wide) {
+    // An empty box, unedited, is left empty as it stands, as most boxes
+    // stand when they are made: emptying it again costs a dozen trips to
+    // wine's server for each of the main window's boxes.
+    if (text.empty() && made.shows_part == !whole && GetWindowTextLengthW(made.hwnd) == 0 &&
+        !SendMessageW(made.hwnd, EM_GETMODIFY, 0, 0)) {
         return;
     }
     made.shows_part = !whole;
-    SetWindowTextW(made.hwnd, wide.c_str());
+    SetWindowTextW(made.hwnd, to_wide(text).c_str());
     SendMessageW(made.hwnd, EM_SETREADONLY, made.shows_part, 0);
     SendMessageW(made.hwnd, EM_SETMODIFY, FALSE, 0);
 }
