@@ -536,24 +536,6 @@ void NativeLayer::session_ends() {
     }
 }
 
-void NativeLayer::window_painted() {
-    if (painted_) {
-        return;
-    }
-    painted_ = true;
-    for (std::function<void()>& call : std::exchange(after_first_paint_, {})) {
-        hooks_->post(std::move(call));
-    }
-}
-
-void NativeLayer::after_first_paint(std::function<void()> call) {
-    if (painted_) {
-        hooks_->post(std::move(call));
-    } else {
-        after_first_paint_.push_back(std::move(call));
-    }
-}
-
 int NativeLayer::run() {
     if (windows_.empty()) {
         return 0;

@@ -288,16 +288,6 @@ public:
     // runs before this returns, at once even while a handler runs, and then
     // the program ends with exit code 0.
     void session_ends();
-    // A window is being painted: what waited for the first paint runs from
-    // the queue, after this paint.
-    void window_painted();
-
-    // Runs call from the queue once a window has been painted: after the
-    // paint under way, or after the handler and the start-up under way when
-    // one has been painted already. What can wait, such as the tray icon
-    // (showing it may first ask the desktop for its notification area),
-    // thus never holds up the first look at the program's windows.
-    void after_first_paint(std::function<void()> call);
 
 protected:
     NativeHooks& hooks() const { return *hooks_; }
@@ -333,8 +323,6 @@ private:
     OpenWindowMap windows_;
     std::uint64_t next_serial_ = 1;
     bool running_ = false;
-    bool painted_ = false;
-    std::vector<std::function<void()>> after_first_paint_;
 };
 
 // Whether a typed character, as GBK bytes, passes an edit box's rule: each

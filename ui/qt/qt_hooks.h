@@ -143,6 +143,9 @@ private:
     void centre(QtWindow& window);
     void settle(QtWindow& window);
     void widget_event(const WindowId& id, std::uint64_t serial, WidgetEvent event);
+    // Runs the call once a window of the layer has first been painted, so
+    // that what can wait does not hold up the first look at the program.
+    void after_first_paint(std::function<void()> call);
     void tray_activated(const WindowId& id, std::uint64_t serial,
                         QSystemTrayIcon::ActivationReason reason);
     void tick(const WindowId& id, std::uint64_t serial, const Text& name);
@@ -154,6 +157,8 @@ private:
     std::unique_ptr<QApplication> own_app_;
     QIcon own_icon_; // the program's icon file, decoded once
     QObject anchor_; // queued calls die with the layer
+    bool painted_ = false;
+    std::vector<std::function<void()>> after_first_paint_;
     // The frame a window manager put around the last bordered window; the
     // first guess for the next one.
     QMargins known_frame_;

@@ -322,8 +322,22 @@ void QtHooks::widget_event(const WindowId& id, std::uint64_t serial, WidgetEvent
         break;
     }
     case WidgetEvent::painted:
-        layer().window_painted();
+        if (!painted_) {
+            painted_ = true;
+            // After the paint under way, not in it.
+            for (std::function<void()>& call : std::exchange(after_first_paint_, {})) {
+                post(std::move(call));
+            }
+        }
         break;
+    }
+}
+
+void QtHooks::after_first_paint(std::function<void()> call) {
+    if (painted_) {
+        call();
+    } else {
+        after_first_paint_.push_back(std::move(call));
     }
 }
 

@@ -64,7 +64,7 @@ void QtHooks::show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon) {
     made.tray->setToolTip(to_qt(window.tray_tip.value_or(Text{})));
     // Showing it may first ask the session bus for a notification area: at
     // start-up the windows come first.
-    layer().after_first_paint([this, id = window.id(), serial = window.serial] {
+    after_first_paint([this, id = window.id(), serial = window.serial] {
         const OpenWindow* still = layer().find_window(id, serial);
         if (still && native(*still).tray) {
             native(*still).tray->show();

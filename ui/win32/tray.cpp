@@ -36,14 +36,7 @@ void Win32Hooks::show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon
         DestroyIcon(made.tray_icon);
     }
     made.tray_icon = replacement;
-    // Adding the entry waits on the shell's answer: at start-up the windows
-    // come first.
-    layer().after_first_paint([this, id = window.id(), serial = window.serial] {
-        OpenWindow* still = layer().find_window(id, serial);
-        if (still && still->tray_tip) {
-            show_tray(*still);
-        }
-    });
+    show_tray(window);
 }
 
 // Shows the window's entry: modified in place when the shell has it, else

@@ -96,9 +96,6 @@ std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT mess
 }
 
 LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_PAINT) {
-        layer().window_painted();
-    }
     if (const std::optional<LRESULT> painted = handle_painting(window, message, wparam, lparam)) {
         return *painted;
     }

@@ -740,13 +740,12 @@ TEST_F(QtLayerTest, TheTrayIconWaitsForTheFirstPaintOfAWindow) {
     EXPECT_FALSE(tray->isVisible()) << "before the window was painted";
     EXPECT_TRUE(spin_until([&] { return tray->isVisible(); }));
 
-    // Once a window has been painted, from the queue, without another paint.
+    // Once a window has been painted, at once.
     layer_->update_tray_icon(test_window, {}, {});
     ASSERT_EQ(layer_->native_tray_icon(test_window), nullptr);
     layer_->update_tray_icon(test_window, icon_file(), "Zorvane");
     tray = static_cast<QSystemTrayIcon*>(layer_->native_tray_icon(test_window));
     ASSERT_NE(tray, nullptr);
-    handle_queue();
     EXPECT_TRUE(tray->isVisible());
 }
 

@@ -563,35 +563,6 @@ TEST_F(Win32LayerTest, TheShellHoldsOneEntryWithAWholeCharacterTipAndReportsOnly
     EXPECT_FALSE(shell_has_entry(hwnd()));
 }
 
-// The shell's answer is waited for only once a window has been painted, so
-// that it never holds up the first look at the windows; what the entry was
-// given meanwhile is what it shows.
-TEST_F(Win32LayerTest, TheTrayEntryWaitsForTheFirstPaintWithWhatItWasGiven) {
-    definition_.visible = false;
-    open();
-    layer_->update_tray_icon(test_window, assets::program_icon(), "first");
-    layer_->update_tray_icon(test_window, assets::program_icon(), "second");
-    driver_->settle();
-    EXPECT_FALSE(shell_has_entry(hwnd())) << "before a window was painted";
-    EXPECT_TRUE(layer_->has_tray_icon(test_window));
-
-    layer_->assign_property({test_window, ""}, Property::window_shown, std::int64_t{1});
-    EXPECT_TRUE(pump_until([&] { return shell_has_entry(hwnd()); }));
-    EXPECT_EQ(layer_->tray_tip(test_window), "second");
-    EXPECT_NE(layer_->native_tray_icon(test_window), nullptr);
-
-    // An entry taken away before its turn in the queue stays away.
-    layer_->update_tray_icon(test_window, {}, {});
-    definition_.id = "second window";
-    definition_.visible = false;
-    layer_->define_window(definition_);
-    ASSERT_TRUE(layer_->open_window("second window"));
-    layer_->update_tray_icon("second window", assets::program_icon(), "gone");
-    layer_->update_tray_icon("second window", {}, {});
-    driver_->settle();
-    EXPECT_FALSE(shell_has_entry(driver_->hwnd({"second window", ""})));
-}
-
 TEST_F(Win32LayerTest, TheTrayEntryComesBackWhenTheShellRestarts) {
     open();
     layer_->update_tray_icon(test_window, assets::program_icon(), "Zorvane");
