@@ -51,6 +51,7 @@ wine_run="$repo/tools/wine-run.sh"
 
 start_desktop "$service" --request-log "$work/program-requests"
 "$wine_run" --start-server
+trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
 
 # A portable copy with eight holdings on page 1.
 mkdir -p "$work/program/Zorvane配置文件"
