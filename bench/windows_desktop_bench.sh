@@ -4,7 +4,10 @@
 # button started the same way, with Zorvane.exe's manifest, so that both load
 # the common controls 6 (bench/win32_window_baseline.cpp):
 #   - start-up: from the start of the process until both windows are shown,
-#     the median of five starts, and its ratio to the bare window's;
+#     the median of nine starts, and its ratio to the bare window's; the two
+#     take turns, after a first start of each that is not counted (wine's
+#     first start after its server came up pays for what later ones find
+#     ready), so that a passing load on the machine falls on both;
 #   - resident memory after a few seconds, and its ratio to the bare
 #     window's (goal: at most 1.5);
 #   - CPU (share of one core) over SECONDS of running with eight holdings
@@ -48,6 +51,7 @@ wine_run="$repo/tools/wine-run.sh"
 
 start_desktop "$service" --request-log "$work/program-requests"
 "$wine_run" --start-server
+trap 'desktop_cleanup; "$wine_run" --stop-server' EXIT
 
 # A portable copy with eight holdings on page 1.
 mkdir -p "$work/program/Zorvane配置文件"
@@ -63,25 +67,33 @@ stop() {
   sleep 0.5
 }
 
-# Median start-up in milliseconds of: program title [floating]. The windows
-# are watched for by one process asking the X server every 2 ms
+# Start-up in milliseconds of: program title [floating]. The windows are
+# watched for by one process asking the X server every 2 ms
 # (bench/window_watch.cpp, from the Linux build).
-startup() {
-  local program=$1 title=$2 extra=${3:-} times=() start pid
-  for _ in 1 2 3 4 5; do
-    start=$(now_ms)
-    "$wine_run" "$program" >/dev/null 2>&1 &
-    pid=$!
-    "$window_watch" 10 "$title" ${extra:+"$pid"} ||
-      { echo "no window from $program" >&2; exit 1; }
-    times+=($(($(now_ms) - start)))
-    stop "$pid"
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+start_once() {
+  local program=$1 title=$2 extra=${3:-} start pid
+  start=$(now_ms)
+  "$wine_run" "$program" >/dev/null 2>&1 &
+  pid=$!
+  "$window_watch" 10 "$title" ${extra:+"$pid"} ||
+    { echo "no window from $program" >&2; exit 1; }
+  echo $(($(now_ms) - start))
+  stop "$pid"
 }
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-baseline_ms=$(startup "$baseline_exe" '^baseline$')
-zorvane_ms=$(startup "$work/program/Zorvane.exe" '^Zorvane$' floating)
+baseline_times=()
+zorvane_times=()
+for round in 0 1 2 3 4 5 6 7 8 9; do
+  one_baseline=$(start_once "$baseline_exe" '^baseline$')
+  one_zorvane=$(start_once "$work/program/Zorvane.exe" '^Zorvane$' floating)
+  if ((round > 0)); then
+    baseline_times+=("$one_baseline")
+    zorvane_times+=("$one_zorvane")
+  fi
+done
+baseline_ms=$(median "${baseline_times[@]}")
+zorvane_ms=$(median "${zorvane_times[@]}")
 
 # A loop of the quote requests (bench/wininet_loop_baseline.cpp), asking a
 # quote service of its own that logs them: its process id in loop_pid.
@@ -156,9 +168,10 @@ measure hidden
 x86_64-w64-mingw32-strip -o "$work/shipped.exe" "$zorvane_exe"
 size=$(stat -c %s "$work/shipped.exe")
 
+echo "start-up, each start (ms): bare Win32 window ${baseline_times[*]}; Zorvane.exe ${zorvane_times[*]}"
 awk -v b="$baseline_ms" -v z="$zorvane_ms" -v hz="$hz" -v s="$seconds" -v pk="$program_kb" \
   -v bk="$baseline_kb" -v size="$size" 'BEGIN {
-  printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f)\n", z, b, z / b
+  printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f; goal at most 1.5)\n", z, b, z / b
   printf "resident memory: %.1f MB (bare Win32 window: %.1f MB, ratio %.2f; goal at most 1.5)\n", pk / 1024, bk / 1024, pk / bk
 }'
 # The CPU lines of one phase: phase, what it is.

@@ -43,8 +43,8 @@ linux=(
   # http client: the GnuTLS flavour; the OpenSSL one loads GnuTLS as well (for
   # RTMP) and starts OpenSSL, some 1.5 MB more resident memory
   libcurl4-gnutls-dev
-  # real screen
-  qt6-base-dev
+  # real screen, and fontconfig, which Qt draws its text through
+  qt6-base-dev libfontconfig-dev
   # end-to-end tests under a virtual screen, with a notification area
   xvfb xauth trayer x11-utils xdotool wmctrl imagemagick
   # a window manager, so that windows get frames and can be minimised there

@@ -11,7 +11,11 @@
 #include <QShortcut>
 #include <QWindow>
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include <fontconfig/fontconfig.h>
 
 namespace zorvane::ui::qt {
 
@@ -45,6 +49,31 @@ Qt::WindowFlags flags_of(const WindowDefinition& definition) {
     return flags;
 }
 
+// fontconfig reads its configuration and font caches (some 5 ms) on a
+// thread of its own while Qt connects to the X server, rather than when the
+// first label asks for a font. Joined before any window is made, so Qt finds
+// them read.
+class FontSetup {
+public:
+    FontSetup() {
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: Qt reads them when it needs them.
+        }
+    }
+    ~FontSetup() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FontSetup(const FontSetup&) = delete;
+    FontSetup& operator=(const FontSetup&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 } // namespace
 
 QtWindow::~QtWindow() {
@@ -55,6 +84,7 @@ QtWindow::~QtWindow() {
 QtHooks::QtHooks() {
     if (!QCoreApplication::instance()) {
         prefer_x11_on_wayland();
+        const FontSetup font_setup;
         static int argc = 1;
         static char name[] = "zorvane";
         static char* argv[] = {name, nullptr};

@@ -489,6 +489,13 @@ void Win32Hooks::show_colour(OpenWindow& window, OpenControl& control) {
 
 void Win32Hooks::show_edit_text(OpenControl& box, std::string_view text, bool whole) {
     Win32Control& made = *native(box);
+    // An empty box, unedited, is left empty as it stands, as most boxes
+    // stand when they are made: emptying it again costs a dozen trips to
+    // wine's server for each of the main window's boxes.
+    if (text.empty() && made.shows_part == !whole && GetWindowTextLengthW(made.hwnd) == 0 &&
+        !SendMessageW(made.hwnd, EM_GETMODIFY, 0, 0)) {
+        return;
+    }
     made.shows_part = !whole;
     SetWindowTextW(made.hwnd, to_wide(text).c_str());
     SendMessageW(made.hwnd, EM_SETREADONLY, made.shows_part, 0);

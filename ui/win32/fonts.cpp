@@ -10,32 +10,50 @@ namespace zorvane::ui::win32 {
 
 namespace {
 
+// A memory DC like the screen's, for asking about fonts: the screen's own
+// DC costs wine a trip to its server each time it is taken and given back.
+class FontQueryDc {
+public:
+    FontQueryDc()
+        : dc_(CreateCompatibleDC(nullptr)) {}
+    ~FontQueryDc() {
+        if (dc_) {
+            DeleteDC(dc_);
+        }
+    }
+    FontQueryDc(const FontQueryDc&) = delete;
+    FontQueryDc& operator=(const FontQueryDc&) = delete;
+
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
 // Whether a font family is installed for the character set.
 bool face_installed(const std::wstring& face, BYTE charset) {
     LOGFONTW wanted{};
     wanted.lfCharSet = charset;
     face.copy(wanted.lfFaceName, LF_FACESIZE - 1);
-    HDC screen = GetDC(nullptr);
+    const FontQueryDc query;
     bool found = false;
     EnumFontFamiliesExW(
-        screen, &wanted,
+        query.dc(), &wanted,
         [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
             *reinterpret_cast<bool*>(found_flag) = true;
             return 0;
         },
         reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
     return found;
 }
 
 // How wide the ten digits are, side by side, in a font.
 int digits_width(HFONT font) {
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, font);
+    const FontQueryDc query;
+    HGDIOBJ previous = SelectObject(query.dc(), font);
     SIZE size{};
-    GetTextExtentPoint32W(screen, L"0123456789", 10, &size);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
+    GetTextExtentPoint32W(query.dc(), L"0123456789", 10, &size);
+    SelectObject(query.dc(), previous);
     return size.cx;
 }
 
