@@ -543,10 +543,11 @@ int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) 
 int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
                            int height) {
     const std::wstring wide = to_wide(text);
-    HGDIOBJ previous = SelectObject(measuring_dc_, label_font(window, label, height));
+    HDC dc = measuring_dc_.dc();
+    HGDIOBJ previous = SelectObject(dc, label_font(window, label, height));
     SIZE size{};
-    GetTextExtentPoint32W(measuring_dc_, wide.data(), static_cast<int>(wide.size()), &size);
-    SelectObject(measuring_dc_, previous);
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, previous);
     // Rounded up, so that a text said to fit never loses its last pixel.
     const int dpi = native(window).scale.dpi();
     return (size.cx * layout_dpi + dpi - 1) / dpi;

@@ -131,9 +131,6 @@ Win32Hooks::~Win32Hooks() {
     if (anchor_) {
         DestroyWindow(anchor_);
     }
-    if (measuring_dc_) {
-        DeleteDC(measuring_dc_);
-    }
 }
 
 // A window is made at the primary screen's scale, where it most often

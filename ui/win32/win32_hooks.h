@@ -263,9 +263,8 @@ private:
     UINT taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
     FontCache fonts_;
     PictureCache pictures_;
-    // Text is measured on a DC of the program's own: the screen's, asked
-    // for at every change of a label, costs wine a round trip to its server.
-    HDC measuring_dc_ = CreateCompatibleDC(nullptr);
+    // Labels' texts are measured at every change.
+    FontQueryDc measuring_dc_;
     bool labels_changed_ = false;
     ULONGLONG labels_changed_at_ = 0; // when the first undrawn change came
     // Calls posted and not yet run, one message_call each, in order; posted
