@@ -73,9 +73,9 @@ done
 # for its time-out, the longest the program can be held up.
 kill -USR1 "$service"
 sleep 1.5
-xdotool windowactivate "$main" 2>/dev/null || true
+activate "$main" || { echo "the main window never took the focus" >&2; exit 1; }
 pressed=$(now_ms)
-xdotool key --window "$main" Escape
+xdotool key Escape
 closing=""
 for _ in $(seq 1500); do
   for id in $(xdotool search --onlyvisible --pid "$program" 2>/dev/null); do

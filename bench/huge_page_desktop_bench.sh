@@ -116,11 +116,11 @@ for shape in "empty page" "one field" "24 fields" "invalid GBK" "no bars" "bars 
   [ -n "$empty_resident" ] || empty_resident=$resident
   beyond=$(awk -v r="$resident" -v e="$empty_resident" 'BEGIN {printf "%.1f", r - e}')
   read -r sent within _ never longest < <("$build/bench/window_probe" "$main" 5)
-  xdotool windowactivate "$main" 2>/dev/null || true
+  activate "$main" || { echo "the main window never took the focus" >&2; exit 1; }
   next=$(click_answer_ms "$main" 304 348)
   previous=$(click_answer_ms "$main" 304 300)
-  xdotool windowactivate "$main" 2>/dev/null || true
-  xdotool key --window "$main" Escape
+  activate "$main" || { echo "the main window never took the focus" >&2; exit 1; }
+  xdotool key Escape
   esc=$(time_until 60 message_box_shown "$program")
   # No on the closing question ends the program.
   xdotool key alt+n 2>/dev/null || true

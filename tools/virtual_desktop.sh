@@ -40,6 +40,16 @@ wait_up_to() {
   done
 }
 
+# Brings a window to the front and waits up to 10 s until it has the
+# keyboard focus: activation is asynchronous, and a key sent before it lands
+# goes to the window that had the focus (the program's Escape shortcut, for
+# one, acts only in the active window).
+activate() { # window
+  xdotool windowactivate "$1" 2>/dev/null || true
+  wait_up_to 10 is_active "$1"
+}
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
 # Whether a value lies within a tolerance of the one expected.
 near() { # value expected tolerance
   local d=$(($1 - $2))

@@ -47,7 +47,7 @@ click_client() { # window x y, in client coordinates
   sleep 0.2
 }
 type_code() { # window slot code
-  xdotool windowactivate "$1" 2>/dev/null || true
+  activate "$1" || fail "window $1 never took the focus"
   sleep 0.2
   click_client "$1" 30 $((32 * $2 + 12))
   xdotool type --delay 30 "$3"

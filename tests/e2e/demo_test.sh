@@ -140,7 +140,7 @@ echo "kill -9: service and demo folder gone"
 
 # A normal close: No on the closing question ends the program at once.
 start_demo
-xdotool windowactivate "$main" 2>/dev/null || true
+activate "$main" || fail "the main window never took the focus"
 sleep 0.3
 xdotool key Escape
 box=
@@ -153,7 +153,7 @@ for _ in $(seq 500); do
   sleep 0.02
 done
 [ -n "$box" ] || fail "closing did not ask about the floating window"
-xdotool windowactivate "$box" 2>/dev/null || true
+activate "$box" || fail "the message box never took the focus"
 sleep 0.2
 xdotool key alt+n
 status=0

@@ -119,7 +119,7 @@ click_client() { # window x y, in client coordinates
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.2
 }
-xdotool windowactivate "$main" 2>/dev/null || true; sleep 0.2
+activate "$main" || fail "the main window never took the focus"
 click_client "$main" 30 76   # 代码2
 xdotool type --delay 30 "00a0001"
 click_client "$main" 80 76   # 股票数量2
@@ -130,7 +130,7 @@ click_client "$main" 384 332 # 保存数据
 wait_for message_box || fail "no message after saving"
 box=$(message_box)
 echo "message box: $(xdotool getwindowname "$box")"
-xdotool windowactivate "$box" 2>/dev/null || true; sleep 0.2
+activate "$box" || fail "the message box never took the focus"
 xdotool key Return
 wait_for no_message_box || fail "message box did not close"
 expected=$(page_file_text 600036 000001 "${no8[@]:1}" 100 200 "${no8[@]:1}" 30 12.3457 "${no8[@]:1}"; echo x)
@@ -166,11 +166,11 @@ wait_for centred || fail "window opened from the tray menu is not centred"
 
 # Close: the question comes; No ends the program with exit code 0.
 main=$(visible_window '^Zorvane$')
-xdotool windowactivate "$main" 2>/dev/null || true; sleep 0.2
+activate "$main" || fail "the main window never took the focus"
 xdotool key Escape
 wait_for message_box || fail "closing did not ask about the floating window"
 box=$(message_box)
-xdotool windowactivate "$box" 2>/dev/null || true; sleep 0.2
+activate "$box" || fail "the message box never took the focus"
 xdotool key alt+n
 ends_with_exit_code_zero "$program" 5 || fail "program still running after No, or ended with another code"
 echo "PASS"

@@ -53,7 +53,7 @@ for shape in "one field" "24 fields" "invalid GBK" "no bars" "bars only"; do
   program=$!
   wait_up_to 30 visible_main || fail "$shape: main window not shown"
   main=$(visible_main)
-  xdotool windowactivate "$main" 2>/dev/null || true
+  activate "$main" || fail "the main window never took the focus"
 
   # 下一页 saves page 1 and shows page 2; 上一页 saves page 2 and reads page 1
   # back from the disk.
@@ -72,8 +72,8 @@ for shape in "one field" "24 fields" "invalid GBK" "no bars" "bars only"; do
   holds_expected || differs "保存数据"
 
   # Closing saves it once more; No on the question ends the program.
-  xdotool windowactivate "$main" 2>/dev/null || true
-  xdotool key --window "$main" Escape
+  activate "$main" || fail "the main window never took the focus"
+  xdotool key Escape
   wait_up_to 30 message_box_shown "$program" || fail "$shape: closing asked nothing"
   xdotool key alt+n
   ends_with_exit_code_zero "$program" 30 || fail "$shape: the program did not end after No"

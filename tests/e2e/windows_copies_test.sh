@@ -71,7 +71,7 @@ code_box_holds() { # slot text: the keyboard is in that slot's code box, which s
 type_code() { # window slot code
   # A window just shown is still being placed: a click now may miss its box.
   sleep 2
-  xdotool windowactivate "$1" 2>/dev/null || true
+  activate "$1" || fail "window $1 never took the focus"
   sleep 0.3
   # The middle of the code box: 45 x 24 at (16, 32 * slot) in the layout.
   click_client "$1" "$(at_dpi 38 $dpi)" "$(at_dpi $((32 * $2 + 12)) $dpi)"

@@ -118,7 +118,7 @@ click_client() { # window x y
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.3
 }
-xdotool windowactivate "$main" 2>/dev/null || true
+activate "$main" || fail "the main window never took the focus"
 sleep 0.3
 click_client "$main" 30 76 # 代码2
 xdotool type --delay 60 "00a0001"
@@ -186,7 +186,7 @@ middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 tx
 kill -USR1 "${desktop_pids[2]}"
 sleep 2
 main=$(visible_x_window '^Zorvane$')
-xdotool windowactivate "$main" 2>/dev/null || true
+activate "$main" || fail "the main window never took the focus"
 sleep 0.3
 asked=$(date +%s%N)
 xdotool key Escape
@@ -237,7 +237,7 @@ near "$fw" 150 1 && near "$fx" $((width - 225)) 1 && near "$fy" 150 1 ||
 sleep 4
 import -window root "$out/windows-screenshot-144.png"
 main=$(visible_x_window '^Zorvane$')
-xdotool windowactivate "$main" 2>/dev/null || true
+activate "$main" || fail "the main window never took the focus"
 sleep 0.3
 xdotool key Escape
 wait_up_to 6 box_shown || fail "Esc did not ask the closing question at 144 DPI"
