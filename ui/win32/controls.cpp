@@ -452,19 +452,24 @@ void Win32Hooks::draw_changed_labels() {
         if (!IsWindowVisible(made.hwnd)) {
             continue;
         }
-        const bool minimised = IsIconic(made.hwnd) != FALSE;
+        // One DC of the window for all its labels: under wine, giving a DC
+        // back reads the X resources again, from files. Labels never overlap
+        // the controls beside them (ui/label_space.h), so the window's DC,
+        // which its children do not clip, stays inside each label's own
+        // rectangle.
+        HDC dc = IsIconic(made.hwnd) ? nullptr
+                                     : GetDCEx(made.hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
         for (const OpenControl* label : changed) {
             HWND hwnd = native(*label)->hwnd;
-            HDC dc = minimised ? nullptr : GetDC(hwnd);
             if (!dc) {
                 InvalidateRect(hwnd, nullptr, FALSE);
-                continue;
+            } else if (IsWindowVisible(hwnd)) {
+                const RECT area = made.scale.to_device(label->rect);
+                paint_label(*open, *label, dc, area, POINT{area.left, area.top});
             }
-            const RECT place = made.scale.to_device(label->rect);
-            paint_label(*open, *label, dc,
-                        RECT{0, 0, place.right - place.left, place.bottom - place.top},
-                        POINT{place.left, place.top});
-            ReleaseDC(hwnd, dc);
+        }
+        if (dc) {
+            ReleaseDC(made.hwnd, dc);
         }
     }
 }
