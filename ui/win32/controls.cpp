@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <windowsx.h>
 
@@ -67,12 +68,18 @@ Text window_text(HWND hwnd) {
     return from_wide(wide);
 }
 
-// A window hidden in the tray is painted whole when it shows again: its
-// labels' changes meanwhile need no paint of their own.
-void repaint_label(HWND label) {
-    if (IsWindowVisible(label)) {
-        InvalidateRect(label, nullptr, FALSE);
+// The wide text of a label, as WM_GETTEXT gives it: at most size - 1
+// characters and a terminating zero; the characters copied.
+LRESULT copy_label_text(const Text& text, WPARAM size, LPARAM buffer) {
+    if (size == 0 || buffer == 0) {
+        return 0;
     }
+    const std::wstring wide = to_wide(text);
+    const std::size_t copied = std::min(wide.size(), static_cast<std::size_t>(size) - 1);
+    auto* target = reinterpret_cast<wchar_t*>(buffer);
+    std::copy_n(wide.data(), copied, target);
+    target[copied] = L'\0';
+    return static_cast<LRESULT>(copied);
 }
 
 } // namespace
@@ -226,6 +233,19 @@ LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPAR
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
+    // A label's text is the layer's, which it reads out to whoever asks
+    // (screen readers among them): storing it in the window at each change
+    // would cost wine a round trip to its server.
+    case WM_GETTEXTLENGTH:
+        if (label) {
+            return static_cast<LRESULT>(to_wide(label->label_text).size());
+        }
+        break;
+    case WM_GETTEXT:
+        if (label) {
+            return copy_label_text(label->label_text, wparam, lparam);
+        }
+        break;
     case WM_LBUTTONDOWN:
         if (window && window->definition.drag_by_body) {
             POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
@@ -264,7 +284,21 @@ bool MemoryCanvas::make(HDC like, int width, int height) {
     return true;
 }
 
+void MemoryCanvas::select_font(HFONT font) {
+    if (!dc_ || font == font_) {
+        return;
+    }
+    HGDIOBJ replaced = SelectObject(dc_, font);
+    if (!previous_font_) {
+        previous_font_ = replaced;
+    }
+    font_ = font;
+}
+
 void MemoryCanvas::release() {
+    if (dc_ && previous_font_) {
+        SelectObject(dc_, previous_font_);
+    }
     if (dc_ && previous_) {
         SelectObject(dc_, previous_);
     }
@@ -277,6 +311,8 @@ void MemoryCanvas::release() {
     dc_ = nullptr;
     bitmap_ = nullptr;
     previous_ = nullptr;
+    previous_font_ = nullptr;
+    font_ = nullptr;
     width_ = 0;
     height_ = 0;
 }
@@ -314,7 +350,7 @@ void Win32Hooks::paint_background(const OpenWindow& window, HDC dc) {
 // window's background, composed off screen so that a label changing every
 // second never flickers.
 void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
-                             const RECT& area) {
+                             const RECT& area, POINT in_window) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     const Win32Control* made = native(label);
@@ -329,45 +365,130 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
         return;
     }
     HDC dc = buffer.dc();
-    POINT offset{area.left, area.top};
-    MapWindowPoints(made->hwnd, native(window).hwnd, &offset, 1);
-    BitBlt(dc, 0, 0, width, height, background, offset.x, offset.y, SRCCOPY);
+    BitBlt(dc, 0, 0, width, height, background, in_window.x, in_window.y, SRCCOPY);
     const RECT local{0, 0, width, height};
     if (made->picture && label.definition->picture) {
         draw_picture(dc, local, made->picture, label.definition->picture->fit);
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    HGDIOBJ previous_font = SelectObject(dc, label_font(window, label, label.text_height));
+    buffer.select_font(label_font(window, label, label.text_height));
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
               text_format(*label.definition));
-    SelectObject(dc, previous_font);
     BitBlt(target, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
 }
 
-void Win32Hooks::show_caption(OpenWindow&, OpenControl& control) {
+void Win32Hooks::paint_label_item(const OpenWindow& window, const OpenControl& label,
+                                  const DRAWITEMSTRUCT& item) {
+    POINT in_window{item.rcItem.left, item.rcItem.top};
+    MapWindowPoints(item.hwndItem, native(window).hwnd, &in_window, 1);
+    paint_label(window, label, item.hDC, item.rcItem, in_window);
+}
+
+// A changed label of a shown window is drawn straight onto the screen once
+// the message that changed it is handled, with the other labels changed
+// meanwhile: a paint message of its own costs wine about ten round trips to
+// its server, and some thirty labels change every second. A window hidden
+// in the tray is painted whole when it shows again: its labels' changes
+// meanwhile need no drawing of their own.
+void Win32Hooks::label_changed(OpenWindow& window, const OpenControl& label) {
+    Win32Window& made = native(window);
+    const Win32Control* control = native(label);
+    if (!control || !control->hwnd || !IsWindowVisible(control->hwnd)) {
+        return;
+    }
+    if (std::find(made.changed_labels.begin(), made.changed_labels.end(), &label) ==
+        made.changed_labels.end()) {
+        made.changed_labels.push_back(&label);
+    }
+    if (!labels_changed_) {
+        labels_changed_ = true;
+        labels_changed_at_ = GetTickCount64();
+    }
+}
+
+// Timers of one period fall due together (the main window's eleven each
+// second): the labels they change are drawn after the last of them, in one
+// go, unless that would keep a change off the screen for longer than
+// most_postponed_ms.
+bool Win32Hooks::timer_falls_due(ULONGLONG now) const {
+    for (const auto& [id, window] : layer().open_windows()) {
+        for (const OpenControl* control : window->by_index) {
+            const Win32Control* made = native(*control);
+            if (!made || !made->timer) {
+                continue;
+            }
+            const auto interval = static_cast<ULONGLONG>(control->definition->interval_ms);
+            const ULONGLONG early = std::min<ULONGLONG>(most_postponed_ms / 2, interval / 4);
+            if (now - made->last_tick + early >= interval) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Win32Hooks::draw_changed_labels() {
+    if (!labels_changed_) {
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now - labels_changed_at_ < most_postponed_ms && timer_falls_due(now)) {
+        return;
+    }
+    labels_changed_ = false;
+    for (const auto& [id, open] : layer().open_windows()) {
+        Win32Window& made = native(*open);
+        if (made.changed_labels.empty()) {
+            continue;
+        }
+        std::vector<const OpenControl*> changed;
+        changed.swap(made.changed_labels);
+        // A hidden window is painted whole when it shows again. A minimised
+        // one has nothing on screen to draw on: its labels are painted as it
+        // comes back.
+        if (!IsWindowVisible(made.hwnd)) {
+            continue;
+        }
+        // One DC of the window for all its labels: under wine, giving a DC
+        // back reads the X resources again, from files. Labels never overlap
+        // the controls beside them (ui/label_space.h), so the window's DC,
+        // which its children do not clip, stays inside each label's own
+        // rectangle.
+        HDC dc = IsIconic(made.hwnd) ? nullptr
+                                     : GetDCEx(made.hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        for (const OpenControl* label : changed) {
+            HWND hwnd = native(*label)->hwnd;
+            if (!dc) {
+                InvalidateRect(hwnd, nullptr, FALSE);
+            } else if (IsWindowVisible(hwnd)) {
+                const RECT area = made.scale.to_device(label->rect);
+                paint_label(*open, *label, dc, area, POINT{area.left, area.top});
+            }
+        }
+        if (dc) {
+            ReleaseDC(made.hwnd, dc);
+        }
+    }
+}
+
+void Win32Hooks::show_caption(OpenWindow& window, OpenControl& control) {
     const Win32Control* made = native(control);
     if (!made) {
         return;
     }
-    const std::wstring text = to_wide(control.label_text);
     if (control.definition->kind != ControlKind::label) {
-        SetWindowTextW(made->hwnd, text.c_str());
+        SetWindowTextW(made->hwnd, to_wide(control.label_text).c_str());
         return;
     }
-    // A label holds its text too, for whoever reads the screen. The static
-    // control would paint at once on WM_SETTEXT, and then again for the
-    // invalidation: storing the text past it leaves one paint, with the
-    // window's other changes.
-    DefWindowProcW(made->hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    repaint_label(made->hwnd);
+    label_changed(window, control);
 }
 
-void Win32Hooks::show_colour(OpenWindow&, OpenControl& control) {
+void Win32Hooks::show_colour(OpenWindow& window, OpenControl& control) {
     if (const Win32Control* made = native(control); made && made->hwnd) {
-        repaint_label(made->hwnd);
+        label_changed(window, control);
     }
 }
 
@@ -427,12 +548,11 @@ int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) 
 int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
                            int height) {
     const std::wstring wide = to_wide(text);
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(screen, label_font(window, label, height));
+    HDC dc = measuring_dc_.dc();
+    HGDIOBJ previous = SelectObject(dc, label_font(window, label, height));
     SIZE size{};
-    GetTextExtentPoint32W(screen, wide.data(), static_cast<int>(wide.size()), &size);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, previous);
     // Rounded up, so that a text said to fit never loses its last pixel.
     const int dpi = native(window).scale.dpi();
     return (size.cx * layout_dpi + dpi - 1) / dpi;

@@ -10,26 +10,6 @@ namespace zorvane::ui::win32 {
 
 namespace {
 
-// A memory DC like the screen's, for asking about fonts: the screen's own
-// DC costs wine a trip to its server each time it is taken and given back.
-class FontQueryDc {
-public:
-    FontQueryDc()
-        : dc_(CreateCompatibleDC(nullptr)) {}
-    ~FontQueryDc() {
-        if (dc_) {
-            DeleteDC(dc_);
-        }
-    }
-    FontQueryDc(const FontQueryDc&) = delete;
-    FontQueryDc& operator=(const FontQueryDc&) = delete;
-
-    HDC dc() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // Whether a font family is installed for the character set.
 bool face_installed(const std::wstring& face, BYTE charset) {
     LOGFONTW wanted{};

@@ -14,6 +14,27 @@
 
 namespace zorvane::ui::win32 {
 
+// A memory DC like the screen's, for asking about fonts and measuring text:
+// the screen's own DC costs wine a trip to its server each time it is taken
+// and given back.
+class FontQueryDc {
+public:
+    FontQueryDc()
+        : dc_(CreateCompatibleDC(nullptr)) {}
+    ~FontQueryDc() {
+        if (dc_) {
+            DeleteDC(dc_);
+        }
+    }
+    FontQueryDc(const FontQueryDc&) = delete;
+    FontQueryDc& operator=(const FontQueryDc&) = delete;
+
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
 class FontCache {
 public:
     FontCache() = default;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <windows.h>
 
@@ -50,6 +51,9 @@ constexpr UINT tray_retry_ms = 1000;
 // place in the definition; they start above the dialog manager's IDOK and
 // IDCANCEL.
 constexpr int first_control_id = 100;
+// The longest a label's change waits for the timers falling due with the
+// one that made it, to be drawn with theirs.
+constexpr ULONGLONG most_postponed_ms = 200;
 
 // A memory device context with a bitmap selected into it, kept from one
 // paint to the next: a label repainting every second makes neither anew.
@@ -64,6 +68,10 @@ public:
     // the one held; false (and none held) when the system refuses.
     bool make(HDC like, int width, int height);
     void release();
+    // Selects font into the canvas, where it stays until another is asked
+    // for: under wine, selecting a font into a DC made like the screen's
+    // reads the X resources again, from files, every time.
+    void select_font(HFONT font);
 
     HDC dc() const { return dc_; }
     int width() const { return width_; }
@@ -73,6 +81,8 @@ private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
+    HGDIOBJ previous_font_ = nullptr; // the DC's own, while one of ours is in
+    HFONT font_ = nullptr;
     int width_ = 0;
     int height_ = 0;
 };
@@ -91,6 +101,9 @@ struct Win32Window final : NativeWindow {
     // changing every second never flickers.
     MemoryCanvas backdrop;
     MemoryCanvas label_buffer;
+    // Labels changed since the window was last drawn on, in the order they
+    // changed; each once.
+    std::vector<const OpenControl*> changed_labels;
     // The shell has shown the tray entry; it may not have yet while the
     // shell is not up (at log-on) or has just restarted.
     bool tray_shown = false;
@@ -226,8 +239,19 @@ private:
     // for and again when the size changed; null when the system refuses.
     HDC backdrop(const OpenWindow& window, HDC like);
     void paint_background(const OpenWindow& window, HDC dc);
-    void paint_label(const OpenWindow& window, const OpenControl& control, HDC target,
-                     const RECT& area);
+    // Draws the label into area of target, where in_window is the label's
+    // top left corner in the window's client area.
+    void paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
+                     const RECT& area, POINT in_window);
+    // The label's own paint (WM_DRAWITEM), when it is uncovered or shown.
+    void paint_label_item(const OpenWindow& window, const OpenControl& label,
+                          const DRAWITEMSTRUCT& item);
+    // A label shows another text or colour: it is drawn by
+    // draw_changed_labels, once the message that changed it is handled.
+    void label_changed(OpenWindow& window, const OpenControl& label);
+    void draw_changed_labels();
+    // Whether one of the windows' timers is about to tick, or has come due.
+    bool timer_falls_due(ULONGLONG now) const;
 
     // --- The tray ---
     bool notify(const OpenWindow& window, DWORD action);
@@ -239,6 +263,10 @@ private:
     UINT taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
     FontCache fonts_;
     PictureCache pictures_;
+    // Labels' texts are measured at every change.
+    FontQueryDc measuring_dc_;
+    bool labels_changed_ = false;
+    ULONGLONG labels_changed_at_ = 0; // when the first undrawn change came
     // Calls posted and not yet run, one message_call each, in order; posted
     // from any thread.
     std::mutex posted_mutex_;

@@ -54,7 +54,9 @@ LRESULT CALLBACK Win32Hooks::window_procedure(HWND hwnd, UINT message, WPARAM wp
         }
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
-    return hooks->handle(*window, message, wparam, lparam);
+    const LRESULT result = hooks->handle(*window, message, wparam, lparam);
+    hooks->draw_changed_labels();
+    return result;
 }
 
 std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT message, WPARAM wparam,
@@ -86,7 +88,7 @@ std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT mess
             return std::nullopt;
         }
         if (const OpenControl* label = control_by_id(window, static_cast<int>(item->CtlID))) {
-            paint_label(window, *label, item->hDC, item->rcItem);
+            paint_label_item(window, *label, *item);
         }
         return TRUE;
     }
@@ -292,6 +294,7 @@ LRESULT CALLBACK Win32Hooks::anchor_procedure(HWND hwnd, UINT message, WPARAM wp
                      (message == WM_TIMER && wparam == release_ticks_timer);
     if (hooks && own) {
         hooks->handle_anchor(message);
+        hooks->draw_changed_labels();
         return 0;
     }
     if (message == WM_CLOSE) {
@@ -373,6 +376,7 @@ int Win32Hooks::run_loop() {
             return 0;
         }
         dispatch(message);
+        draw_changed_labels();
     }
 }
 
@@ -386,10 +390,11 @@ void Win32Hooks::process_pending() {
         if (message.message == WM_QUIT) {
             // Left for run(), which ends on it.
             PostQuitMessage(static_cast<int>(message.wParam));
-            return;
+            break;
         }
         dispatch(message);
     }
+    draw_changed_labels();
 }
 
 } // namespace zorvane::ui::win32

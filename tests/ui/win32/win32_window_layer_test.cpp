@@ -166,42 +166,50 @@ TEST_F(Win32LayerTest, AFixedFrameWithAChineseTitleAndControlsAtTheirPlaces) {
     EXPECT_EQ(place.bottom - place.top, 24);
 }
 
+// What a label shows: how many of its pixels are reddish, and whether its
+// far corner, where no text reaches, shows the window's background.
+struct LabelPixels {
+    int reddish = 0;
+    bool background_in_corner = false;
+};
+
+LabelPixels label_pixels(HWND label, Colour background) {
+    RECT area{};
+    GetClientRect(label, &area);
+    HDC dc = GetDC(label);
+    LabelPixels seen;
+    for (int y = 0; y < area.bottom; ++y) {
+        for (int x = 0; x < area.right; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
+        }
+    }
+    seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
+    ReleaseDC(label, dc);
+    return seen;
+}
+
+ControlDefinition red_label(const Text& name, int left, int top, Text text) {
+    ControlDefinition label = test_control(ControlKind::label, name);
+    label.left = left;
+    label.top = top;
+    label.width = 80;
+    label.text = std::move(text);
+    label.text_colour = red;
+    return label;
+}
+
 // Labels are painted over the window's background: the text in its colour,
 // the background all around it, nothing left of a text they no longer show,
-// and what changed while the window was hidden once it shows again.
+// a handler's change on the window as soon as its message is handled, and
+// what changed while the window was hidden once it shows again.
 TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     constexpr Colour background = 0x00C08040;
     definition_.background = background;
-    ControlDefinition price = test_control(ControlKind::label, "price");
-    price.left = 200;
-    price.top = 10;
-    price.width = 80;
-    price.text = "8888";
-    price.text_colour = red;
-    definition_.controls.push_back(price);
+    definition_.controls.push_back(red_label("price", 200, 10, "8888"));
     open();
     HWND label = hwnd("price");
-    // What the label shows: how many of its pixels are reddish, and whether
-    // its far corner, where no text reaches, shows the window's background.
-    struct Shown {
-        int reddish = 0;
-        bool background_in_corner = false;
-    };
-    const auto shown = [label] {
-        RECT area{};
-        GetClientRect(label, &area);
-        HDC dc = GetDC(label);
-        Shown seen;
-        for (int y = 0; y < area.bottom; ++y) {
-            for (int x = 0; x < area.right; ++x) {
-                const COLORREF pixel = GetPixel(dc, x, y);
-                seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
-            }
-        }
-        seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
-        ReleaseDC(label, dc);
-        return seen;
-    };
+    const auto shown = [label] { return label_pixels(label, background); };
     const ControlRef price_label{test_window, "price"};
 
     ASSERT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text in its colour";
@@ -211,12 +219,44 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     EXPECT_TRUE(pump_until([&] { return shown().reddish == 0; })) << "no trace of the old text";
     EXPECT_TRUE(shown().background_in_corner);
 
+    // Drawn when the click's message returns, with no paint of its own to come.
+    on_button_ = [&] { layer_->assign_property(price_label, Property::label_text, Text("8888")); };
+    ASSERT_TRUE(driver_->click({test_window, "button"}));
+    EXPECT_GT(shown().reddish, 0) << "the text a handler set";
+    EXPECT_FALSE(GetUpdateRect(label, nullptr, FALSE));
+    EXPECT_TRUE(shown().background_in_corner);
+
+    // Waits for the text and the background together: a window shown again
+    // may show neither until it is painted.
+    const auto showing = [&](bool text) {
+        const LabelPixels now = shown();
+        return (now.reddish > 0) == text && now.background_in_corner;
+    };
+    layer_->assign_property(price_label, Property::label_text, Text());
+    ASSERT_TRUE(pump_until([&] { return showing(false); }));
     ShowWindow(hwnd(), SW_HIDE);
     layer_->assign_property(price_label, Property::label_text, Text("8888"));
     layer_->process_pending();
     ShowWindow(hwnd(), SW_SHOW);
-    EXPECT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text set while hidden";
-    EXPECT_TRUE(shown().background_in_corner);
+    EXPECT_TRUE(pump_until([&] { return showing(true); })) << "the text set while hidden";
+}
+
+// Labels changed by timers that keep falling due are drawn all the same.
+TEST_F(Win32LayerTest, LabelsChangedByTimersFallingDueTogetherAreDrawn) {
+    constexpr Colour background = 0x00C08040;
+    definition_.background = background;
+    for (const char* name : {"first", "second"}) {
+        definition_.controls.push_back(red_label(name, 200, name[0] == 'f' ? 10 : 40, Text()));
+        add_timer(Text(name) + " timer", USER_TIMER_MINIMUM, [this, name] {
+            layer_->assign_property({test_window, name}, Property::label_text, Text("8888"));
+        });
+    }
+    open();
+    for (const char* name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        HWND label = hwnd(name);
+        EXPECT_TRUE(pump_until([&] { return label_pixels(label, background).reddish > 0; }));
+    }
 }
 
 TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
@@ -250,6 +290,14 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     }
     layer_->assign_property({test_window, ""}, Property::label_text, Text("\xd0\xc5\xcf\xa2"));
     EXPECT_EQ(window_text(hwnd()), L"信息");
+
+    // Whoever reads a label (a screen reader) may offer a buffer too short.
+    layer_->assign_property({test_window, "name"}, Property::label_text,
+                            Text("\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")); // 浦发银行
+    EXPECT_EQ(SendMessageW(hwnd("name"), WM_GETTEXTLENGTH, 0, 0), 4);
+    wchar_t cut[3] = {L'x', L'x', L'x'};
+    EXPECT_EQ(SendMessageW(hwnd("name"), WM_GETTEXT, 3, reinterpret_cast<LPARAM>(cut)), 2);
+    EXPECT_EQ(std::wstring(cut), L"浦发");
 }
 
 // Bytes that do not decode show as U+FFFD, never vanish, and an unedited box
