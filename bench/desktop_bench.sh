@@ -2,8 +2,8 @@
 # Start-up, CPU and memory of the real Zorvane on a virtual screen (Xvfb with
 # openbox and trayer), against our local quote service:
 #   - start-up: from the start of the process until both windows are shown,
-#     the median of nine starts, beside the same figure for a bare Qt window;
-#     the two take turns, so that a passing load on the machine falls on both;
+#     the median of nine starts, beside the same figure for a bare Qt window,
+#     the two taking turns after an uncounted first start of each;
 #   - CPU (share of one core) and resident memory over 60 s of running with
 #     eight holdings on page 1.
 # Goals: start-up within 1.5 times the bare window's, under 1 % of one core,
@@ -46,16 +46,8 @@ start_once() {
   wait "$pid" 2>/dev/null || true
   sleep 0.3
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-baseline_times=()
-zorvane_times=()
-for _ in 1 2 3 4 5 6 7 8 9; do
-  baseline_times+=($(start_once "$build/bench/qt_window_baseline" '^baseline$'))
-  zorvane_times+=($(start_once "$work/program/zorvane" '^Zorvane$' floating))
-done
-baseline=$(median "${baseline_times[@]}")
-zorvane=$(median "${zorvane_times[@]}")
+time_starts_in_turns "$build/bench/qt_window_baseline" "$work/program/zorvane"
 
 # Steady running: CPU ticks and resident memory of the process.
 "$work/program/zorvane" >/dev/null 2>&1 &
@@ -81,7 +73,7 @@ largest=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {name = $6 == "" ? "[anonymous]" : $6}
                END {for (n in kb) printf "%d %s\n", kb[n], n}' "/proc/$program/smaps" |
   sort -rn | awk 'NR <= 8 {n = split($2, part, "/"); printf "  %6.1f MB  %s\n", $1 / 1024, part[n]}')
 
-awk -v b="$baseline" -v z="$zorvane" -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
+awk -v b="$baseline_ms" -v z="$zorvane_ms" -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
   -v rss="$rss_kb" -v peak="$peak_kb" -v pss="$pss_kb" 'BEGIN {
   cpu = 100 * t / hz / s
   printf "start-up to both windows shown: %d ms (bare Qt window: %d ms, ratio %.2f; goal 1.5)\n", z, b, z / b

@@ -80,20 +80,8 @@ start_once() {
   echo $(($(now_ms) - start))
   stop "$pid"
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-baseline_times=()
-zorvane_times=()
-for round in 0 1 2 3 4 5 6 7 8 9; do
-  one_baseline=$(start_once "$baseline_exe" '^baseline$')
-  one_zorvane=$(start_once "$work/program/Zorvane.exe" '^Zorvane$' floating)
-  if ((round > 0)); then
-    baseline_times+=("$one_baseline")
-    zorvane_times+=("$one_zorvane")
-  fi
-done
-baseline_ms=$(median "${baseline_times[@]}")
-zorvane_ms=$(median "${zorvane_times[@]}")
+time_starts_in_turns "$baseline_exe" "$work/program/Zorvane.exe"
 
 # A loop of the quote requests (bench/wininet_loop_baseline.cpp), asking a
 # quote service of its own that logs them: its process id in loop_pid.

@@ -50,6 +50,31 @@ activate() { # window
 }
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+# Times nine starts each of a bare window and of Zorvane, the two taking
+# turns after one uncounted start of each: a passing load on the machine
+# falls on both, and neither pays alone for what the first start finds
+# unready. The caller's start_once COMMAND TITLE [floating] prints the
+# milliseconds of one start. Sets baseline_times, zorvane_times and their
+# medians baseline_ms and zorvane_ms.
+time_starts_in_turns() { # baseline_command zorvane_command
+  local round one_baseline one_zorvane
+  baseline_times=()
+  zorvane_times=()
+  for round in 0 1 2 3 4 5 6 7 8 9; do
+    one_baseline=$(start_once "$1" '^baseline$')
+    one_zorvane=$(start_once "$2" '^Zorvane$' floating)
+    if ((round > 0)); then
+      baseline_times+=("$one_baseline")
+      zorvane_times+=("$one_zorvane")
+    fi
+  done
+  baseline_ms=$(median "${baseline_times[@]}")
+  zorvane_ms=$(median "${zorvane_times[@]}")
+}
+
 # Whether a value lies within a tolerance of the one expected.
 near() { # value expected tolerance
   local d=$(($1 - $2))
