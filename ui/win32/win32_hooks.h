@@ -2,7 +2,8 @@
 
 // The Win32 side of the real window layer: the native hooks, on plain
 // Win32. A window is a window of the class "ZorvaneWindow", a label an
-// owner-drawn static control, edit boxes, buttons and check boxes the
+// area its window draws (or, with mouse handlers of its own, an owner-drawn
+// static control), edit boxes, buttons and check boxes the
 // system's controls, a timer a SetTimer timer of the window, a menu a pop-up
 // menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes and
 // meet the wide-character calls here, through code page 936. Everything that
@@ -115,7 +116,9 @@ struct Win32Window final : NativeWindow {
 };
 
 struct Win32Control final : NativeControl {
-    HWND hwnd = nullptr; // a child of the window, destroyed with it
+    // A child of the window, destroyed with it; none for a label its window
+    // draws.
+    HWND hwnd = nullptr;
     // An edit box shows only the first part of the program's text, and is
     // read-only until an edit replaces all of it.
     bool shows_part = false;
@@ -136,6 +139,12 @@ inline COLORREF system_colour(Colour colour) {
 // Null for a control that has nothing on screen.
 inline Win32Control* native(const OpenControl& control) {
     return static_cast<Win32Control*>(control.native.get());
+}
+
+// A label drawn straight on its window, with no window of its own.
+inline bool drawn_by_window(const OpenControl& control) {
+    const Win32Control* made = native(control);
+    return made && !made->hwnd && control.definition->kind == ControlKind::label;
 }
 
 class Win32Hooks final : public NativeHooks {
@@ -243,6 +252,8 @@ private:
     // top left corner in the window's client area.
     void paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
                      const RECT& area, POINT in_window);
+    // The labels the window draws that lie in area of its client area.
+    void paint_window_labels(const OpenWindow& window, HDC dc, const RECT& area);
     // The label's own paint (WM_DRAWITEM), when it is uncovered or shown.
     void paint_label_item(const OpenWindow& window, const OpenControl& label,
                           const DRAWITEMSTRUCT& item);

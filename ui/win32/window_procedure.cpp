@@ -65,6 +65,14 @@ std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT mess
     case WM_ERASEBKGND:
         paint_background(window, reinterpret_cast<HDC>(wparam));
         return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        if (HDC dc = BeginPaint(native(window).hwnd, &paint)) {
+            paint_window_labels(window, dc, paint.rcPaint);
+            EndPaint(native(window).hwnd, &paint);
+        }
+        return 0;
+    }
     case WM_SYSCOLORCHANGE:
         // The background may be the system's button face.
         native(window).backdrop.release();

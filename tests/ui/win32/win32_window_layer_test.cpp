@@ -80,6 +80,9 @@ protected:
         };
         ControlDefinition label = test_control(ControlKind::label, "name");
         label.text = "\xb9\xc9\xc6\xb1 &A"; // 股票 &A
+        // With a mouse handler of its own the label is a window, which
+        // screen readers read out.
+        label.on_right_button = [this] { events_.push_back("name right button"); };
         definition_.controls.push_back(label);
         const std::pair<const char*, core::InputRule> boxes[] = {
             {"any", core::InputRule::any},
@@ -114,6 +117,14 @@ protected:
     }
 
     HWND hwnd(const Text& name = {}) const { return driver_->hwnd({test_window, name}); }
+
+    // Where a label stands in its window's client area.
+    RECT label_area(const ControlRef& label) const {
+        const std::optional<Rect> place = layer_->label_place(label);
+        return place ? RECT{place->left, place->top, place->left + place->width,
+                            place->top + place->height}
+                     : RECT{};
+    }
 
     void add_timer(const Text& name, int interval, Handler handler) {
         ControlDefinition timer = test_control(ControlKind::timer, name);
@@ -173,20 +184,28 @@ struct LabelPixels {
     bool background_in_corner = false;
 };
 
-LabelPixels label_pixels(HWND label, Colour background) {
-    RECT area{};
-    GetClientRect(label, &area);
-    HDC dc = GetDC(label);
+// The label is an area of the window's client area, which draws it.
+LabelPixels label_pixels(HWND window, const RECT& area, Colour background) {
+    HDC dc = GetDC(window);
     LabelPixels seen;
-    for (int y = 0; y < area.bottom; ++y) {
-        for (int x = 0; x < area.right; ++x) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
             const COLORREF pixel = GetPixel(dc, x, y);
             seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
         }
     }
     seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
-    ReleaseDC(label, dc);
+    ReleaseDC(window, dc);
     return seen;
+}
+
+// Whether a paint of an area of the window's client area is still to come.
+bool paint_pending(HWND window, const RECT& area) {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    const bool some =
+        GetUpdateRgn(window, pending, FALSE) > NULLREGION && RectInRegion(pending, &area);
+    DeleteObject(pending);
+    return some;
 }
 
 ControlDefinition red_label(const Text& name, int left, int top, Text text) {
@@ -208,9 +227,9 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     definition_.background = background;
     definition_.controls.push_back(red_label("price", 200, 10, "8888"));
     open();
-    HWND label = hwnd("price");
-    const auto shown = [label] { return label_pixels(label, background); };
     const ControlRef price_label{test_window, "price"};
+    const RECT label = label_area(price_label);
+    const auto shown = [this, label] { return label_pixels(hwnd(), label, background); };
 
     ASSERT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text in its colour";
     EXPECT_TRUE(shown().background_in_corner);
@@ -223,7 +242,7 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     on_button_ = [&] { layer_->assign_property(price_label, Property::label_text, Text("8888")); };
     ASSERT_TRUE(driver_->click({test_window, "button"}));
     EXPECT_GT(shown().reddish, 0) << "the text a handler set";
-    EXPECT_FALSE(GetUpdateRect(label, nullptr, FALSE));
+    EXPECT_FALSE(paint_pending(hwnd(), label));
     EXPECT_TRUE(shown().background_in_corner);
 
     // Waits for the text and the background together: a window shown again
@@ -254,8 +273,9 @@ TEST_F(Win32LayerTest, LabelsChangedByTimersFallingDueTogetherAreDrawn) {
     open();
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
-        HWND label = hwnd(name);
-        EXPECT_TRUE(pump_until([&] { return label_pixels(label, background).reddish > 0; }));
+        const RECT label = label_area({test_window, name});
+        EXPECT_TRUE(
+            pump_until([&] { return label_pixels(hwnd(), label, background).reddish > 0; }));
     }
 }
 
@@ -444,12 +464,20 @@ TEST_F(Win32LayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
         EXPECT_LT(ink, shown->rect.width);
     }
 
+    // The controls with windows of their own, and the labels the window draws.
     std::vector<RECT> controls;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (IsWindowVisible(child)) {
             RECT place{};
             GetWindowRect(child, &place);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
             controls.push_back(place);
+        }
+    }
+    for (const ControlDefinition& control : main.controls) {
+        const ControlRef ref{main_window::window_id, control.name};
+        if (control.kind == ControlKind::label && !driver_->hwnd(ref)) {
+            controls.push_back(label_area(ref));
         }
     }
     EXPECT_GT(controls.size(), 60u);
