@@ -231,8 +231,8 @@ LRESULT Win32Hooks::edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
     return call_previous(hwnd, message, wparam, lparam);
 }
 
-// Labels with handlers of their own take the mouse; the others let it
-// through to the window, as a static control without SS_NOTIFY does.
+// The window of a label with mouse handlers of its own: it takes the mouse,
+// and reads its text out to whoever asks.
 LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                     DWORD_PTR data) {
     auto* hooks = reinterpret_cast<Win32Hooks*>(data);
