@@ -840,6 +840,44 @@ TEST_F(QtLayerTest, MenusBoxesAndEditBoxesUseTheWindowsFacesAndLabelsWithoutAFac
     EXPECT_EQ(widget("sized")->font().pixelSize(), 16);
 }
 
+// Qt would hint every face; each is drawn as fontconfig says instead, which
+// has the windows' CJK face drawn unhinted (tests/ui/qt/fonts.conf).
+TEST_F(QtLayerTest, FacesAreHintedAsFontconfigSays) {
+    ControlDefinition black = test_control(ControlKind::label, "black");
+    black.font.face = "\xba\xda\xcc\xe5"; // 黑体, drawn in WenQuanYi Micro Hei
+    black.font.height = 16;
+    black.font.charset = gb2312_charset;
+    definition_.controls.push_back(black);
+    ControlDefinition latin = test_control(ControlKind::label, "latin");
+    latin.font.face = "DejaVu Sans";
+    latin.font.height = 16;
+    definition_.controls.push_back(latin);
+    open();
+
+    const struct {
+        const char* what;
+        QFont font;
+        QString face;
+        QFont::HintingPreference hinting;
+    } cases[] = {
+        {"menus and boxes", QApplication::font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"the window", widget()->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"an edit box", widget("code")->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"a CJK face's label", widget("black")->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"a hinted face's label", widget("latin")->font(), QStringLiteral("DejaVu Sans"),
+         QFont::PreferDefaultHinting},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QFontInfo(c.font).family(), c.face);
+        EXPECT_EQ(c.font.hintingPreference(), c.hinting);
+    }
+}
+
 TEST_F(QtLayerTest, RunEndsWithZeroWhenTheLastWindowIsGone) {
     EXPECT_EQ(layer_->run(), 0) << "no window, no loop";
     open();
