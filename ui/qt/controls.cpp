@@ -45,10 +45,11 @@ void paint_colour(QWidget* widget, Colour colour) {
 
 QPixmap asset_picture(const std::string& asset) {
     const QString name = QString::fromStdString(asset);
-    // Told the format and not to guess it, Qt decodes the PNG itself and
-    // loads none of its image plugins (the JPEG one brings a library of half
-    // a megabyte along).
-    QImageReader reader(QStringLiteral(":/assets/") + name + QStringLiteral(".png"), "png");
+    // The bitmaps made from the PNGs, which Qt reads itself without libpng
+    // (some 100 KB resident for two small pictures). Told the format and not
+    // to guess it, Qt loads none of its image plugins (the JPEG one brings a
+    // library of half a megabyte along).
+    QImageReader reader(QStringLiteral(":/assets/") + name + QStringLiteral(".bmp"), "bmp");
     reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read());
 }

@@ -11,6 +11,7 @@
 #include "tests/ui/conformance/window_layer_conformance.h"
 #include "tests/ui/widest_figures.h"
 #include "ui/label_space.h"
+#include "ui/qt/qt_hooks.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_window_layer.h"
 
@@ -972,12 +973,18 @@ TEST_F(QtLayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
     }
 }
 
+// The windows' pictures are compiled in as the bitmaps made from the PNGs of
+// assets/, which Qt reads without its PNG decoder, and show the same pixels.
 TEST_F(QtLayerTest, PicturesAndTheIconAreCompiledIn) {
-    for (const char* name :
-         {":/assets/floating_background.png", ":/assets/label_strip.png", ":/assets/zorvane.ico"}) {
+    for (const char* name : {"floating_background", "label_strip"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(QPixmap(QString::fromLatin1(name)).isNull());
+        const QImage drawn = QImage(QStringLiteral(ZORVANE_ASSETS_DIR "/") + QLatin1String(name) +
+                                    QStringLiteral(".png"));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(qt::asset_picture(name).toImage().convertToFormat(QImage::Format_RGB32),
+                  drawn.convertToFormat(QImage::Format_RGB32));
     }
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/assets/zorvane.ico")).isNull());
     EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
