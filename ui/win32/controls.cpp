@@ -497,6 +497,32 @@ void Win32Hooks::draw_changed_labels() {
     }
 }
 
+std::size_t Win32Hooks::drawn_label_count(HWND hwnd) const {
+    const OpenWindow* window = window_of(hwnd);
+    if (!window) {
+        return 0;
+    }
+    return static_cast<std::size_t>(
+        std::count_if(window->by_index.begin(), window->by_index.end(),
+                      [](const OpenControl* control) { return drawn_by_window(*control); }));
+}
+
+// Screen readers read a label as it is drawn: its text, from GBK, where it
+// is painted.
+std::optional<DrawnLabel> Win32Hooks::drawn_label(HWND hwnd, std::size_t index) const {
+    const OpenWindow* window = window_of(hwnd);
+    if (!window) {
+        return std::nullopt;
+    }
+    for (const OpenControl* control : window->by_index) {
+        if (drawn_by_window(*control) && index-- == 0) {
+            return DrawnLabel{to_wide(control->label_text),
+                              native(*window).scale.to_device(control->rect)};
+        }
+    }
+    return std::nullopt;
+}
+
 void Win32Hooks::show_caption(OpenWindow& window, OpenControl& control) {
     const Win32Control* made = native(control);
     if (!made) {

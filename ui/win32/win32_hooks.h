@@ -17,9 +17,10 @@
 // frames, places, states and scales), window_procedure.cpp (messages and the
 // event loop), controls.cpp (controls, their layout and their painting),
 // display_scale.*, fonts.*, tray.cpp, menus_and_boxes.cpp, pictures.*,
-// subclass.*.
+// subclass.*, accessible_labels.* (what screen readers read of drawn labels).
 
 #include "ui/native_layer.h"
+#include "ui/win32/accessible_labels.h"
 #include "ui/win32/display_scale.h"
 #include "ui/win32/fonts.h"
 #include "ui/win32/pictures.h"
@@ -111,6 +112,8 @@ struct Win32Window final : NativeWindow {
     HICON tray_icon = nullptr; // owned
     bool dragging = false;
     POINT drag_offset{};
+    // What screen readers get for the client area, once one asked.
+    AccessibleClient accessible;
 
     ~Win32Window() override;
 };
@@ -147,7 +150,7 @@ inline bool drawn_by_window(const OpenControl& control) {
     return made && !made->hwnd && control.definition->kind == ControlKind::label;
 }
 
-class Win32Hooks final : public NativeHooks {
+class Win32Hooks final : public NativeHooks, private DrawnLabels {
 public:
     // Registers the window classes and makes the hidden anchor window.
     Win32Hooks();
@@ -261,6 +264,8 @@ private:
     // draw_changed_labels, once the message that changed it is handled.
     void label_changed(OpenWindow& window, const OpenControl& label);
     void draw_changed_labels();
+    std::size_t drawn_label_count(HWND window) const override;
+    std::optional<DrawnLabel> drawn_label(HWND window, std::size_t index) const override;
     // Whether one of the windows' timers is about to tick, or has come due.
     bool timer_falls_due(ULONGLONG now) const;
 

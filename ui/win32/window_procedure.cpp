@@ -160,6 +160,12 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case message_tray:
         tray_message(window, lparam);
         return 0;
+    case WM_GETOBJECT:
+        if (const std::optional<LRESULT> object =
+                native(window).accessible.answer(hwnd, wparam, lparam, *this)) {
+            return *object;
+        }
+        break;
     default:
         if (message == taskbar_created_ && window.tray_tip) {
             // The shell started again and forgot every entry.

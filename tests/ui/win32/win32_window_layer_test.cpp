@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -318,6 +319,144 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     wchar_t cut[3] = {L'x', L'x', L'x'};
     EXPECT_EQ(SendMessageW(hwnd("name"), WM_GETTEXT, 3, reinterpret_cast<LPARAM>(cut)), 2);
     EXPECT_EQ(std::wstring(cut), L"浦发");
+}
+
+// A child of a window's client object as a screen reader reads it.
+struct AccessibleChild {
+    LONG role = 0;
+    LONG state = 0;
+    std::wstring name;
+    RECT place{}; // on the screen
+};
+
+// The client object's children that are simple elements (its own, not the
+// objects of child windows), by child id.
+std::vector<AccessibleChild> simple_children(IAccessible& client) {
+    std::vector<AccessibleChild> children;
+    LONG count = 0;
+    if (FAILED(client.get_accChildCount(&count))) {
+        return children;
+    }
+    for (LONG id = 1; id <= count; ++id) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = id;
+        IDispatch* object = nullptr;
+        if (client.get_accChild(child, &object) != S_FALSE) {
+            if (object) {
+                object->Release();
+            }
+            continue;
+        }
+        AccessibleChild read;
+        VARIANT role{};
+        VARIANT state{};
+        BSTR name = nullptr;
+        long left = 0;
+        long top = 0;
+        long width = 0;
+        long height = 0;
+        if (SUCCEEDED(client.get_accRole(child, &role)) && role.vt == VT_I4) {
+            read.role = role.lVal;
+        }
+        if (SUCCEEDED(client.get_accState(child, &state)) && state.vt == VT_I4) {
+            read.state = state.lVal;
+        }
+        if (SUCCEEDED(client.get_accName(child, &name)) && name) {
+            read.name = std::wstring(name, SysStringLen(name));
+            SysFreeString(name);
+        }
+        if (SUCCEEDED(client.accLocation(&left, &top, &width, &height, child))) {
+            read.place = RECT{left, top, left + width, top + height};
+        }
+        children.push_back(read);
+    }
+    return children;
+}
+
+const AccessibleChild* child_named(const std::vector<AccessibleChild>& children,
+                                   const std::wstring& name) {
+    const auto found =
+        std::find_if(children.begin(), children.end(),
+                     [&](const AccessibleChild& child) { return child.name == name; });
+    return found == children.end() ? nullptr : &*found;
+}
+
+// Labels the window draws have no window a screen reader could read: the
+// window's client object gives each as a static text with the label's latest
+// text and its place on the screen, beside the child controls the system
+// gives; a client that holds the object after the window is gone is told so.
+TEST_F(Win32LayerTest, ScreenReadersReadTheDrawnLabelsAsStaticTexts) {
+    definition_.controls.push_back(red_label("price", 200, 10, "8888"));
+    definition_.controls.push_back(
+        red_label("stock", 200, 40, "\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")); // 浦发银行
+    open();
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* client = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(AccessibleObjectFromWindow(hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                                        __uuidof(IAccessible),
+                                                        reinterpret_cast<void**>(&client)));
+    ASSERT_NE(client, nullptr);
+
+    // The label with a window of its own and the other controls stay the
+    // system's objects, ahead of the drawn labels.
+    LONG count = 0;
+    ASSERT_HRESULT_SUCCEEDED(client->get_accChildCount(&count));
+    std::vector<AccessibleChild> children = simple_children(*client);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_GT(count, 2);
+
+    const auto screen_place = [this](const Text& label) {
+        RECT place = label_area({test_window, label});
+        MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    struct Row {
+        const char* label;
+        std::wstring name;
+    };
+    for (const Row& row : {Row{"price", L"8888"}, Row{"stock", L"浦发银行"}}) {
+        SCOPED_TRACE(row.label);
+        const AccessibleChild* read = child_named(children, row.name);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role, ROLE_SYSTEM_STATICTEXT);
+        EXPECT_EQ(read->state, STATE_SYSTEM_READONLY);
+        const RECT place = screen_place(row.label);
+        EXPECT_TRUE(EqualRect(&read->place, &place));
+    }
+
+    // A changed text reads at once, in the children's order; a hidden
+    // window's labels are invisible.
+    layer_->assign_property({test_window, "price"}, Property::label_text,
+                            Text("\xd5\xc7\xcd\xa3 +10.00%")); // 涨停
+    ShowWindow(hwnd(), SW_HIDE);
+    children = simple_children(*client);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].name, L"涨停 +10.00%");
+    EXPECT_EQ(children[1].name, L"浦发银行");
+    EXPECT_EQ(children[0].state, STATE_SYSTEM_READONLY | STATE_SYSTEM_INVISIBLE);
+
+    // The point at a label's middle finds it.
+    RECT price = screen_place("price");
+    VARIANT found{};
+    ShowWindow(hwnd(), SW_SHOW);
+    ASSERT_HRESULT_SUCCEEDED(
+        client->accHitTest((price.left + price.right) / 2, (price.top + price.bottom) / 2, &found));
+    ASSERT_EQ(found.vt, VT_I4);
+    EXPECT_EQ(found.lVal, count - 1);
+
+    PostMessageW(hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(pump_until([&] { return !layer_->window_exists(test_window); }));
+    EXPECT_EQ(client->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
+    VARIANT self{};
+    self.vt = VT_I4;
+    BSTR name = nullptr;
+    EXPECT_EQ(client->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(name, nullptr);
+    client->Release();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
 }
 
 // Bytes that do not decode show as U+FFFD, never vanish, and an unedited box
