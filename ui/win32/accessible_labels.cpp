@@ -5,6 +5,8 @@
 
 #include "ui/win32/accessible_labels.h"
 
+#include "ui/win32/system_calls.h"
+
 #include <optional>
 #include <utility>
 
@@ -24,26 +26,18 @@ struct Accessibility {
     decltype(&CoDisconnectObject) disconnect_object = nullptr;
 };
 
-template <typename Function>
-bool load(HMODULE module, const char* name, Function& function) {
-    function =
-        module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-               : nullptr;
-    return function != nullptr;
-}
-
 // None when the system lacks one of them.
 const Accessibility* accessibility() {
     static const std::optional<Accessibility> loaded = []() -> std::optional<Accessibility> {
         Accessibility found;
-        HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-        HMODULE oleaut = LoadLibraryW(L"oleaut32.dll");
-        HMODULE ole = LoadLibraryW(L"ole32.dll");
-        if (!load(oleacc, "CreateStdAccessibleObject", found.create_standard) ||
-            !load(oleacc, "LresultFromObject", found.lresult_from_object) ||
-            !load(oleaut, "SysAllocStringLen", found.allocate_string) ||
-            !load(ole, "CoInitializeEx", found.initialise_com) ||
-            !load(ole, "CoDisconnectObject", found.disconnect_object)) {
+        HMODULE oleacc = load_system_library(L"oleacc.dll");
+        HMODULE oleaut = load_system_library(L"oleaut32.dll");
+        HMODULE ole = load_system_library(L"ole32.dll");
+        if (!look_up(found.create_standard, oleacc, "CreateStdAccessibleObject") ||
+            !look_up(found.lresult_from_object, oleacc, "LresultFromObject") ||
+            !look_up(found.allocate_string, oleaut, "SysAllocStringLen") ||
+            !look_up(found.initialise_com, ole, "CoInitializeEx") ||
+            !look_up(found.disconnect_object, ole, "CoDisconnectObject")) {
             return std::nullopt;
         }
         // LresultFromObject marshals the object for clients in other
