@@ -69,6 +69,12 @@ public:
         return new LabelsAccessible(window, labels, system, standard);
     }
 
+    // The child id of the drawn label at index; none once disconnected.
+    std::optional<LONG> label_id(std::size_t index) const {
+        return window_ ? std::optional(standard_count() + 1 + static_cast<LONG>(index))
+                       : std::nullopt;
+    }
+
     void disconnect() {
         if (!window_) {
             return;
@@ -430,6 +436,12 @@ std::optional<LRESULT> AccessibleClient::answer(HWND window, WPARAM wparam, LPAR
     }
     return system->lresult_from_object(__uuidof(IAccessible), wparam,
                                        static_cast<IAccessible*>(object_));
+}
+
+void AccessibleClient::label_renamed(HWND window, std::size_t index) {
+    if (const std::optional<LONG> id = object_ ? object_->label_id(index) : std::nullopt) {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, *id);
+    }
 }
 
 void AccessibleClient::disconnect() {

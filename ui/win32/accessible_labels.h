@@ -50,6 +50,12 @@ public:
     // the window.
     std::optional<LRESULT> answer(HWND window, WPARAM wparam, LPARAM lparam,
                                   const DrawnLabels& labels);
+    // Whether a client has asked for the object.
+    bool asked() const { return object_ != nullptr; }
+    // The drawn label at index shows another text: clients listening for
+    // changes hear of it once one has asked for the object (before that,
+    // none has read a label it would need to read again).
+    void label_renamed(HWND window, std::size_t index);
     // The window is going: the object lets go of it and of labels.
     void disconnect();
 

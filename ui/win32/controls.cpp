@@ -533,6 +533,25 @@ void Win32Hooks::show_caption(OpenWindow& window, OpenControl& control) {
         return;
     }
     label_changed(window, control);
+    label_renamed(window, control);
+}
+
+// Screen readers hear of a label's new text as they would of a window's
+// (when no client listens, the call costs about as much as IsWindowVisible).
+void Win32Hooks::label_renamed(OpenWindow& window, const OpenControl& label) {
+    if (HWND own = native(label)->hwnd) {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, own, OBJID_WINDOW, CHILDID_SELF);
+        return;
+    }
+    Win32Window& made = native(window);
+    if (!made.accessible.asked()) {
+        return;
+    }
+    const auto place = std::find(window.by_index.begin(), window.by_index.end(), &label);
+    const auto index = std::count_if(window.by_index.begin(), place, [](const OpenControl* other) {
+        return drawn_by_window(*other);
+    });
+    made.accessible.label_renamed(made.hwnd, static_cast<std::size_t>(index));
 }
 
 void Win32Hooks::show_colour(OpenWindow& window, OpenControl& control) {

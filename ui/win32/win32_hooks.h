@@ -264,6 +264,8 @@ private:
     // draw_changed_labels, once the message that changed it is handled.
     void label_changed(OpenWindow& window, const OpenControl& label);
     void draw_changed_labels();
+    // The label shows another text, which screen readers are told of.
+    void label_renamed(OpenWindow& window, const OpenControl& label);
     std::size_t drawn_label_count(HWND window) const override;
     std::optional<DrawnLabel> drawn_label(HWND window, std::size_t index) const override;
     // Whether one of the windows' timers is about to tick, or has come due.

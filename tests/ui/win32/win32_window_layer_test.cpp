@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -382,10 +383,24 @@ const AccessibleChild* child_named(const std::vector<AccessibleChild>& children,
     return found == children.end() ? nullptr : &*found;
 }
 
+// Name changes heard by a listener of this process: the window, object and
+// child.
+using Renamed = std::tuple<HWND, LONG, LONG>;
+std::vector<Renamed>& renamed() {
+    static std::vector<Renamed> heard;
+    return heard;
+}
+
+void CALLBACK record_renamed(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                             DWORD) {
+    renamed().emplace_back(window, object, child);
+}
+
 // Labels the window draws have no window a screen reader could read: the
 // window's client object gives each as a static text with the label's latest
 // text and its place on the screen, beside the child controls the system
-// gives; a client that holds the object after the window is gone is told so.
+// gives, and listeners hear when a text changes; a client that holds the
+// object after the window is gone is told so.
 TEST_F(Win32LayerTest, ScreenReadersReadTheDrawnLabelsAsStaticTexts) {
     definition_.controls.push_back(red_label("price", 200, 10, "8888"));
     definition_.controls.push_back(
@@ -425,10 +440,20 @@ TEST_F(Win32LayerTest, ScreenReadersReadTheDrawnLabelsAsStaticTexts) {
         EXPECT_TRUE(EqualRect(&read->place, &place));
     }
 
-    // A changed text reads at once, in the children's order; a hidden
-    // window's labels are invisible.
+    // A changed text reads at once, in the children's order, and listeners
+    // hear of it; a hidden window's labels are invisible.
+    renamed().clear();
+    HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &record_renamed,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
     layer_->assign_property({test_window, "price"}, Property::label_text,
                             Text("\xd5\xc7\xcd\xa3 +10.00%")); // 涨停
+    const Renamed price_renamed{hwnd(), OBJID_CLIENT, count - 1};
+    EXPECT_TRUE(pump_until([&] {
+        return std::find(renamed().begin(), renamed().end(), price_renamed) != renamed().end();
+    }));
+    UnhookWinEvent(hook);
     ShowWindow(hwnd(), SW_HIDE);
     children = simple_children(*client);
     ASSERT_EQ(children.size(), 2u);
