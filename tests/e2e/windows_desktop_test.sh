@@ -53,6 +53,8 @@ fail() {
 }
 
 source "$repo/tests/e2e/wine_windows.sh"
+lister_log=$out/windows-lister.log
+: >"$lister_log"
 # How the window titled exactly $1 meets the display's scale: "awareness
 # client-width client-height", the awareness 2 for each screen's own.
 win32_scale() {
@@ -60,6 +62,14 @@ win32_scale() {
     title = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ ?/, "", title)
     if (title == wanted) { print $1, $2, $3; exit } }'
 }
+# Sets awareness, scale_width and scale_height for the main window. A lister
+# started while wine is busy has now and then come back with nothing: it is
+# asked again for a few seconds.
+read_main_scale() {
+  read -r awareness scale_width scale_height < <(win32_scale Zorvane) && [ -n "$scale_height" ]
+}
+# Sets x, y, w and h to the main window's outer rectangle, asked the same way.
+read_main_rect() { read -r x y w h < <(win32_rect Zorvane) && [ -n "$h" ]; }
 # The outer rectangle of the shown window titled exactly $1: "left top width height".
 win32_rect() {
   win32_windows | awk -v wanted="$1" '{
@@ -109,7 +119,9 @@ sleep 2
 read -r fl ft fw fh kind text < <(focus_line) || true
 [ "$fl $ft $fw $fh ${kind,,} $text" = "16 32 45 24 edit 600036" ] ||
   fail "the focus is not in 代码1 at start: $fl $ft $fw $fh $kind $text"
-read -r awareness client_width client_height < <(win32_scale Zorvane) || true
+wait_up_to 5 read_main_scale || fail "no scale for the main window: $(tail -n 5 "$lister_log")"
+client_width=$scale_width
+client_height=$scale_height
 [ "$awareness" = 2 ] || fail "Zorvane.exe is aware of the display's scale as $awareness, not per screen"
 echo "typing a holding"
 # Type a holding into slot 2 and save the page. Client coordinates: the X
@@ -164,7 +176,7 @@ xdotool mousemove $((ix + 10)) $((iy + 10)) click --repeat 2 --delay 80 1
 wait_up_to 5 main_shown || fail "double-click on the tray icon did not bring the window back"
 
 # Windows' view of both windows.
-read -r x y w h < <(win32_rect Zorvane)
+wait_up_to 5 read_main_rect || fail "Windows lists no main window: $(tail -n 5 "$lister_log")"
 echo "main window (Windows' view): ${w}x${h} at $x,$y"
 [ "$w" = 435 ] && [ "$h" = 417 ] || fail "main window is ${w}x${h}, not 435x417"
 near "$x" $(((width - 435) / 2)) 2 && near "$y" $(((height - 417) / 2)) 2 ||
@@ -219,11 +231,13 @@ focus_in_code_box() { # text
 wait_up_to 10 focus_in_code_box "" || fail "the focus is not in an empty 代码1 at start: $(focus_line)"
 xdotool type --delay 60 600036
 wait_up_to 5 focus_in_code_box 600036 || fail "typing straight away did not fill 代码1: $(focus_line)"
-read -r awareness width_144 height_144 < <(win32_scale Zorvane) || true
+wait_up_to 5 read_main_scale || fail "no scale for the main window at 144 DPI: $(tail -n 5 "$lister_log")"
+width_144=$scale_width
+height_144=$scale_height
 echo "main window's client area at 144 DPI: ${width_144}x${height_144} (at 96 DPI: ${client_width}x${client_height})"
 near "$width_144" "$(at_dpi "$client_width" 144)" 1 && near "$height_144" "$(at_dpi "$client_height" 144)" 1 ||
   fail "the client area is ${width_144}x${height_144} at 144 DPI"
-read -r x y w h < <(win32_rect Zorvane)
+wait_up_to 5 read_main_rect || fail "Windows lists no main window at 144 DPI: $(tail -n 5 "$lister_log")"
 echo "main window (Windows' view) at 144 DPI: ${w}x${h} at $x,$y"
 # The frame is the system's at that scale: a few pixels either way.
 near "$w" "$(at_dpi 435 144)" 4 && near "$h" "$(at_dpi 417 144)" 4 || fail "main window is ${w}x${h}"

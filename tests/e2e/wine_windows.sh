@@ -4,7 +4,8 @@
 
 # Windows' view of the shown top-level windows: "left top width height
 # extended-style title", one a line, and where the keyboard focus is.
-win32_windows() { "$wine_run" "$lister" "$@" 2>/dev/null | tr -d '\r'; }
+# Wine's complaints, if any, go to $lister_log when a test sets it.
+win32_windows() { "$wine_run" "$lister" "$@" 2>>"${lister_log:-/dev/null}" | tr -d '\r'; }
 # The control with the keyboard focus in the main window: "left top width
 # height class text", in its client area. Only the main window's: each
 # program's thread keeps a focus of its own, and wine's tray, once clicked,

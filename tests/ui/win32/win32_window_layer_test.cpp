@@ -911,6 +911,8 @@ TEST(Win32Pictures, DamagedBitmapFilesGiveNoPicture) {
 }
 
 TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLabels) {
+    open();
+    ASSERT_EQ(GetActiveWindow(), hwnd());
     ControlDefinition label = test_control(ControlKind::label, "label");
     label.font = Font{"\xba\xda\xcc\xe5", 16, 400, gb2312_charset}; // 黑体
     label.picture = Picture{"label_strip", PictureFit::tiled};
@@ -927,6 +929,10 @@ TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLab
     ASSERT_TRUE(layer_->open_window("floating"));
     HWND window = static_cast<HWND>(layer_->native_handle({"floating", ""}));
     HWND label_window = static_cast<HWND>(layer_->native_handle({"floating", "label"}));
+    driver_->settle();
+    // Shown beside the main window, it leaves the user where they were.
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetActiveWindow(), hwnd());
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
