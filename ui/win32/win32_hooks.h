@@ -4,9 +4,10 @@
 // Win32. A window is a window of the class "ZorvaneWindow", a label an
 // owner-drawn static control, edit boxes, buttons and check boxes the
 // system's controls, the timers of one period a SetTimer timer of the
-// window, a menu a pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes
-// and meet the wide-character calls here, through code page 936. Everything that decides which
-// handler runs, and when, is in ui/native_layer.h.
+// window, a menu a pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts
+// cross as GBK bytes and meet the wide-character calls here, through code
+// page 936. Everything that decides which handler runs, and when, is in
+// ui/native_layer.h.
 //
 // Places, sizes, font heights and pictures reach the hooks in the layout's
 // pixels and the screen at the scale of the window's screen: each window
