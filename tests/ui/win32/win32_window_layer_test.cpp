@@ -852,6 +852,14 @@ TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLab
     ASSERT_TRUE(layer_->open_window("floating"));
     HWND window = static_cast<HWND>(layer_->native_handle({"floating", ""}));
     HWND label_window = static_cast<HWND>(layer_->native_handle({"floating", "label"}));
+    // A click takes the activation; the caption it lacks does not (wine
+    // offers the window manager's focus that way).
+    const auto mouse_activation = [window](int hit) {
+        return SendMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window),
+                            MAKELPARAM(hit, WM_LBUTTONDOWN));
+    };
+    EXPECT_EQ(mouse_activation(HTCLIENT), MA_ACTIVATE);
+    EXPECT_EQ(mouse_activation(HTCAPTION), MA_NOACTIVATE);
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
