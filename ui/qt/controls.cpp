@@ -12,6 +12,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <algorithm>
+#include <map>
+#include <tuple>
+
+#include <fontconfig/fontconfig.h>
 
 namespace zorvane::ui::qt {
 
@@ -41,10 +45,11 @@ void paint_colour(QWidget* widget, Colour colour) {
 
 QPixmap asset_picture(const std::string& asset) {
     const QString name = QString::fromStdString(asset);
-    // Told the format and not to guess it, Qt decodes the PNG itself and
-    // loads none of its image plugins (the JPEG one brings a library of half
-    // a megabyte along).
-    QImageReader reader(QStringLiteral(":/assets/") + name + QStringLiteral(".png"), "png");
+    // The bitmaps made from the PNGs, which Qt reads itself without libpng
+    // (some 100 KB resident for two small pictures). Told the format and not
+    // to guess it, Qt loads none of its image plugins (the JPEG one brings a
+    // library of half a megabyte along).
+    QImageReader reader(QStringLiteral(":/assets/") + name + QStringLiteral(".bmp"), "bmp");
     reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read());
 }
@@ -56,13 +61,58 @@ QString system_family() {
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
+// Whether fontconfig has a face drawn without hinting at that size and
+// weight, as it is asked when Qt sets the face up.
+bool fontconfig_leaves_unhinted(const QString& family, int pixel_size, int weight) {
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixel_size);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcBool hinting = FcTrue;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcPatternGetBool(match, FC_HINTING, 0, &hinting);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return hinting == FcFalse;
+}
+
+// Qt takes only the hint style from fontconfig and hints every face, while
+// fontconfig may have a face drawn unhinted, as Debian has WenQuanYi Micro
+// Hei, the windows' CJK face. Drawn as fontconfig says, text looks as in the
+// desktop's other programs, and FreeType's auto-hinter does not first read
+// the hundred-odd glyphs it measures a face's blue zones on, spread over the
+// face's outlines: some 0.5 MB of the font's pages and of FreeType's memory,
+// and their time at start.
+QFont hinted_as_fontconfig_says(QFont font) {
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontInfo drawn(font); // the face Qt draws the font in
+    static std::map<std::tuple<QString, int, int>, bool> unhinted;
+    const auto key = std::make_tuple(drawn.family(), drawn.pixelSize(), drawn.weight());
+    auto known = unhinted.find(key);
+    if (known == unhinted.end()) {
+        known = unhinted
+                    .emplace(key, fontconfig_leaves_unhinted(std::get<0>(key), std::get<1>(key),
+                                                             std::get<2>(key)))
+                    .first;
+    }
+    if (!known->second) {
+        font.setHintingPreference(QFont::PreferDefaultHinting);
+    }
+    return font;
+}
+
 } // namespace
 
 void use_program_faces() {
     QFont font = QApplication::font();
     font.setFamilies(
         {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"), system_family()});
-    QApplication::setFont(font);
+    QApplication::setFont(hinted_as_fontconfig_says(font));
 }
 
 // The windows were laid out for a 12-pixel default GUI font with narrow
@@ -70,7 +120,7 @@ void use_program_faces() {
 QFont default_gui_font() {
     QFont font = QApplication::font();
     font.setPixelSize(12);
-    return font;
+    return hinted_as_fontconfig_says(font);
 }
 
 QFont make_font(const Font& font) {
@@ -91,7 +141,7 @@ QFont make_font(const Font& font) {
         made.setPixelSize(font.height);
     }
     made.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 1, 1000)));
-    return made;
+    return hinted_as_fontconfig_says(made);
 }
 
 QFont label_font(const OpenControl& label) {
@@ -99,7 +149,7 @@ QFont label_font(const OpenControl& label) {
     if (label.text_height > 0) {
         font.setPixelSize(label.text_height);
     }
-    return font;
+    return hinted_as_fontconfig_says(font);
 }
 
 std::unique_ptr<NativeControl> QtHooks::make_control(OpenWindow& window,
@@ -273,7 +323,7 @@ int QtHooks::font_height(const OpenWindow&, const OpenControl& label) {
 int QtHooks::text_width(const OpenWindow&, const OpenControl& label, const Text& text, int height) {
     QFont font = make_font(label.definition->font);
     font.setPixelSize(height);
-    return QFontMetrics(font).horizontalAdvance(to_qt(text));
+    return QFontMetrics(hinted_as_fontconfig_says(font)).horizontalAdvance(to_qt(text));
 }
 
 // Qt keeps a window's focus widget while the window is inactive, and Tab

@@ -176,14 +176,9 @@ void Win32Hooks::destroy_window(OpenWindow& window) {
     DestroyWindow(std::exchange(made.hwnd, nullptr));
 }
 
-// A window kept off the taskbar (the floating window) shows without taking
-// the activation, and so the keyboard focus, from the window the user is in.
-// Under wine the activation follows the X focus a moment later, so a window
-// activated just before another could also take it back from that one.
 void Win32Hooks::show_window(OpenWindow& window, bool shown) {
     HWND hwnd = native(window).hwnd;
-    const int showing = window.definition.in_taskbar ? SW_SHOW : SW_SHOWNA;
-    ShowWindow(hwnd, shown ? showing : SW_HIDE);
+    ShowWindow(hwnd, shown ? SW_SHOW : SW_HIDE);
     if (shown) {
         UpdateWindow(hwnd);
     }

@@ -153,6 +153,16 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case WM_ACTIVATE:
         activated(window, wparam);
         return 0;
+    case WM_MOUSEACTIVATE:
+        // A window without a caption is not activated through one. Under wine
+        // the window manager's offer of the X focus comes as a click on the
+        // caption, and a late offer to the floating window, shown just before
+        // the main window at start-up, took the activation back from the main
+        // window. Declined, wine gives the focus to the window that has it.
+        if (window.definition.border == Border::none && LOWORD(lparam) == HTCAPTION) {
+            return MA_NOACTIVATE;
+        }
+        break;
     case WM_SETFOCUS:
         // The focus given to the window itself goes on to its control.
         if (native(window).focus && IsWindow(native(window).focus)) {

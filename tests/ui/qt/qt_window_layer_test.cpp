@@ -11,6 +11,7 @@
 #include "tests/ui/conformance/window_layer_conformance.h"
 #include "tests/ui/widest_figures.h"
 #include "ui/label_space.h"
+#include "ui/qt/qt_hooks.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/qt_window_layer.h"
 
@@ -840,6 +841,44 @@ TEST_F(QtLayerTest, MenusBoxesAndEditBoxesUseTheWindowsFacesAndLabelsWithoutAFac
     EXPECT_EQ(widget("sized")->font().pixelSize(), 16);
 }
 
+// Qt would hint every face; each is drawn as fontconfig says instead, which
+// has the windows' CJK face drawn unhinted (tests/ui/qt/fonts.conf).
+TEST_F(QtLayerTest, FacesAreHintedAsFontconfigSays) {
+    ControlDefinition black = test_control(ControlKind::label, "black");
+    black.font.face = "\xba\xda\xcc\xe5"; // 黑体, drawn in WenQuanYi Micro Hei
+    black.font.height = 16;
+    black.font.charset = gb2312_charset;
+    definition_.controls.push_back(black);
+    ControlDefinition latin = test_control(ControlKind::label, "latin");
+    latin.font.face = "DejaVu Sans";
+    latin.font.height = 16;
+    definition_.controls.push_back(latin);
+    open();
+
+    const struct {
+        const char* what;
+        QFont font;
+        QString face;
+        QFont::HintingPreference hinting;
+    } cases[] = {
+        {"menus and boxes", QApplication::font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"the window", widget()->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"an edit box", widget("code")->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"a CJK face's label", widget("black")->font(), QStringLiteral("WenQuanYi Micro Hei"),
+         QFont::PreferNoHinting},
+        {"a hinted face's label", widget("latin")->font(), QStringLiteral("DejaVu Sans"),
+         QFont::PreferDefaultHinting},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QFontInfo(c.font).family(), c.face);
+        EXPECT_EQ(c.font.hintingPreference(), c.hinting);
+    }
+}
+
 TEST_F(QtLayerTest, RunEndsWithZeroWhenTheLastWindowIsGone) {
     EXPECT_EQ(layer_->run(), 0) << "no window, no loop";
     open();
@@ -934,12 +973,18 @@ TEST_F(QtLayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
     }
 }
 
+// The windows' pictures are compiled in as the bitmaps made from the PNGs of
+// assets/, which Qt reads without its PNG decoder, and show the same pixels.
 TEST_F(QtLayerTest, PicturesAndTheIconAreCompiledIn) {
-    for (const char* name :
-         {":/assets/floating_background.png", ":/assets/label_strip.png", ":/assets/zorvane.ico"}) {
+    for (const char* name : {"floating_background", "label_strip"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(QPixmap(QString::fromLatin1(name)).isNull());
+        const QImage drawn = QImage(QStringLiteral(ZORVANE_ASSETS_DIR "/") + QLatin1String(name) +
+                                    QStringLiteral(".png"));
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(qt::asset_picture(name).toImage().convertToFormat(QImage::Format_RGB32),
+                  drawn.convertToFormat(QImage::Format_RGB32));
     }
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/assets/zorvane.ico")).isNull());
     EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 

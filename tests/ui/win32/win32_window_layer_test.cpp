@@ -911,8 +911,6 @@ TEST(Win32Pictures, DamagedBitmapFilesGiveNoPicture) {
 }
 
 TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLabels) {
-    open();
-    ASSERT_EQ(GetActiveWindow(), hwnd());
     ControlDefinition label = test_control(ControlKind::label, "label");
     label.font = Font{"\xba\xda\xcc\xe5", 16, 400, gb2312_charset}; // 黑体
     label.picture = Picture{"label_strip", PictureFit::tiled};
@@ -929,10 +927,14 @@ TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLab
     ASSERT_TRUE(layer_->open_window("floating"));
     HWND window = static_cast<HWND>(layer_->native_handle({"floating", ""}));
     HWND label_window = static_cast<HWND>(layer_->native_handle({"floating", "label"}));
-    driver_->settle();
-    // Shown beside the main window, it leaves the user where they were.
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(GetActiveWindow(), hwnd());
+    // A click takes the activation; the caption it lacks does not (wine
+    // offers the window manager's focus that way).
+    const auto mouse_activation = [window](int hit) {
+        return SendMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window),
+                            MAKELPARAM(hit, WM_LBUTTONDOWN));
+    };
+    EXPECT_EQ(mouse_activation(HTCLIENT), MA_ACTIVATE);
+    EXPECT_EQ(mouse_activation(HTCAPTION), MA_NOACTIVATE);
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
