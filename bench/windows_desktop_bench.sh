@@ -19,7 +19,9 @@
 #     beyond the platform's own exchanges (goal: at most 1.3); beside it the
 #     same loop through our own quote path without a window, which shows
 #     what our HTTP layers add to the bare calls; the requests each service
-#     saw meanwhile show that all made as many;
+#     saw meanwhile show that all made as many. CPU time is the scheduler's
+#     count for each thread, taken in windows of 5 s: the ratio over the
+#     whole time, and the median, lowest and highest of the windows' ratios;
 #   - the size of Zorvane.exe (goal: under 4 MB);
 #   - where the memory beyond the bare window's goes: the mappings (DLLs,
 #     fonts, anonymous memory, which holds the heaps and thread stacks)
@@ -114,20 +116,51 @@ wait_for shown "$baseline" '^baseline$'
 wait_for shown "$program" '^Zorvane$' floating
 sleep 5
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in ns: the sum over the process's threads of the scheduler's own
+# count. The kernel's ticks are 10 ms, and the bare loop takes only some
+# twenty of them in 40 s. A thread that ended meanwhile takes its time along:
+# a window in which a process's threads changed counts it in ticks instead.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
+threads() { ls "/proc/$1/task" | sort | tr '\n' ' '; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 requests() { wc -l <"$work/$1-requests" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
-# CPU ticks and requests of each process over $seconds, as
-# cpu_ticks[phase:name] and asked[phase:name].
-declare -A cpu_ticks asked
+# SECONDS is measured in windows of 5 s, all four programs at once: a burst
+# of load from elsewhere on the machine falls within a few windows, whose
+# ratios the median of the windows leaves out.
+window_seconds=5
+windows=$(((seconds + window_seconds - 1) / window_seconds))
+# CPU ns and requests of each process over the windows of a phase, as
+# cpu_ns_total[phase:name], window_ratios[phase:name] (to the bare loop's,
+# one for each window) and asked[phase:name].
+declare -A cpu_ns_total window_ratios asked measured_ms
 measure() { # phase
-  local name
-  declare -A ticks_before requests_before
-  for name in program baseline loop client; do ticks_before[$name]=$(ticks "${!name}"); done
+  local name window started
+  declare -A ns_before threads_before ticks_before requests_before spent
   for name in program loop client; do requests_before[$name]=$(requests $name); done
-  sleep "$seconds"
-  for name in program baseline loop client; do
-    cpu_ticks[$1:$name]=$(($(ticks "${!name}") - ticks_before[$name]))
+  for name in program baseline loop client; do cpu_ns_total[$1:$name]=0; done
+  measured_ms[$1]=0
+  for ((window = 0; window < windows; window++)); do
+    for name in program baseline loop client; do
+      threads_before[$name]=$(threads "${!name}")
+      ns_before[$name]=$(cpu_ns "${!name}")
+      ticks_before[$name]=$(ticks "${!name}")
+    done
+    started=$(now_ms)
+    sleep "$window_seconds"
+    measured_ms[$1]=$((measured_ms[$1] + $(now_ms) - started))
+    for name in program baseline loop client; do
+      if [ "$(threads "${!name}")" = "${threads_before[$name]}" ]; then
+        spent[$name]=$(($(cpu_ns "${!name}") - ns_before[$name]))
+      else
+        spent[$name]=$((($(ticks "${!name}") - ticks_before[$name]) * 1000000000 / hz))
+      fi
+      cpu_ns_total[$1:$name]=$((cpu_ns_total[$1:$name] + spent[$name]))
+    done
+    for name in program client; do
+      window_ratios[$1:$name]+="$(awk -v n="${spent[$name]}" -v l="${spent[loop]}" \
+        'BEGIN { printf "%.2f", (l > 0 ? n / l : 0) }') "
+    done
   done
   for name in program loop client; do
     asked[$1:$name]=$(($(requests $name) - requests_before[$name]))
@@ -162,15 +195,23 @@ awk -v b="$baseline_ms" -v z="$zorvane_ms" -v hz="$hz" -v s="$seconds" -v pk="$p
   printf "start-up to both windows shown: %d ms (bare Win32 window: %d ms, ratio %.2f; goal at most 1.5)\n", z, b, z / b
   printf "resident memory: %.1f MB (bare Win32 window: %.1f MB, ratio %.2f; goal at most 1.5)\n", pk / 1024, bk / 1024, pk / bk
 }'
+# The median, lowest and highest of the numbers given: "1.20 (1.05-1.41)".
+spread() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {printf "%s (%s-%s)", a[int((NR + 1) / 2)], a[1], a[NR]}'; }
 # The CPU lines of one phase: phase, what it is.
 cpu_lines() {
   local p=$1
-  awk -v what="$2" -v pt="${cpu_ticks[$p:program]}" -v bt="${cpu_ticks[$p:baseline]}" \
-    -v lt="${cpu_ticks[$p:loop]}" -v ct="${cpu_ticks[$p:client]}" -v pr="${asked[$p:program]}" \
-    -v lr="${asked[$p:loop]}" -v cr="${asked[$p:client]}" -v hz="$hz" -v s="$seconds" 'BEGIN {
-  printf "CPU over %d s with eight holdings, %s: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, what, 100 * pt / hz / s, 100 * bt / hz / s
-  printf "  beside a bare WinInet loop making the same requests: %.2f %% (ratio %.2f; goal at most 1.3)\n", 100 * lt / hz / s, (lt > 0 ? pt / lt : 0)
-  printf "  the same loop through our quote path, no window: %.2f %% (ratio to the bare loop %.2f)\n", 100 * ct / hz / s, (lt > 0 ? ct / lt : 0)
+  # shellcheck disable=SC2086 # the ratios are words
+  awk -v what="$2" -v pt="${cpu_ns_total[$p:program]}" -v bt="${cpu_ns_total[$p:baseline]}" \
+    -v lt="${cpu_ns_total[$p:loop]}" -v ct="${cpu_ns_total[$p:client]}" -v pr="${asked[$p:program]}" \
+    -v lr="${asked[$p:loop]}" -v cr="${asked[$p:client]}" -v s="$((windows * window_seconds))" \
+    -v ms="${measured_ms[$p]}" \
+    -v pw="$(spread ${window_ratios[$p:program]})" -v cw="$(spread ${window_ratios[$p:client]})" \
+    -v n="$windows" -v ws="$window_seconds" 'BEGIN {
+  printf "CPU over %d s with eight holdings, %s: %.2f %% of one core (bare Win32 window: %.2f %%)\n", s, what, pt / 1e4 / ms, bt / 1e4 / ms
+  printf "  beside a bare WinInet loop making the same requests: %.2f %% (ratio %.2f; goal at most 1.3)\n", lt / 1e4 / ms, (lt > 0 ? pt / lt : 0)
+  printf "    ratio in each of the %d windows of %d s: median %s\n", n, ws, pw
+  printf "  the same loop through our quote path, no window: %.2f %% (ratio to the bare loop %.2f)\n", ct / 1e4 / ms, (lt > 0 ? ct / lt : 0)
+  printf "    ratio in each window: median %s\n", cw
   printf "  quote requests meanwhile: %d by Zorvane.exe, %d by the bare loop, %d through our path\n", pr, lr, cr
 }'
 }

@@ -18,6 +18,9 @@ void HandlerGate::deliver(const void* merge_key, std::function<void()> call) {
         }
         return;
     }
+    if (merge_key) {
+        std::erase_if(held_, [&](const Held& h) { return h.merge_key == merge_key; });
+    }
     ++depth_;
     struct Leave {
         int& depth;

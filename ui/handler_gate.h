@@ -23,6 +23,8 @@ class HandlerGate {
 public:
     explicit HandlerGate(std::function<void()> wake_up);
 
+    // A merged event that runs now takes the place of one held under its
+    // key, which then does not run again after it.
     void deliver(const void* merge_key, std::function<void()> call);
     // True while a handler of the innermost loop runs: what is delivered now
     // is held.

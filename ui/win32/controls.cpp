@@ -117,8 +117,7 @@ std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
         if (definition.interval_ms <= 0 || !definition.on_periodic) {
             return nullptr;
         }
-        made->timer = SetTimer(native(window).hwnd, first_control_id + control.index,
-                               static_cast<UINT>(definition.interval_ms), nullptr) != 0;
+        made->timer = start_timer(window, control);
         made->last_tick = GetTickCount64();
         return made;
     case ControlKind::menu:

@@ -170,10 +170,8 @@ std::unique_ptr<NativeWindow> Win32Hooks::make_window(const OpenWindow& window) 
 
 void Win32Hooks::destroy_window(OpenWindow& window) {
     Win32Window& made = native(window);
-    for (const auto& [name, control] : window.controls) {
-        if (const Win32Control* timer = native(control); timer && timer->timer) {
-            KillTimer(made.hwnd, static_cast<UINT_PTR>(first_control_id) + control.index);
-        }
+    for (const TimerGroup& group : made.timer_groups) {
+        KillTimer(made.hwnd, group.id);
     }
     DestroyWindow(std::exchange(made.hwnd, nullptr));
 }

@@ -3,11 +3,12 @@
 // The Win32 side of the real window layer: the native hooks, on plain
 // Win32. A window is a window of the class "ZorvaneWindow", a label an
 // area its window draws (or, with mouse handlers of its own, an owner-drawn
-// static control), edit boxes, buttons and check boxes the
-// system's controls, a timer a SetTimer timer of the window, a menu a pop-up
-// menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes and
-// meet the wide-character calls here, through code page 936. Everything that
-// decides which handler runs, and when, is in ui/native_layer.h.
+// static control), edit boxes, buttons and check boxes the system's
+// controls, the timers of one period a SetTimer timer of the window, a menu a
+// pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK
+// bytes and meet the wide-character calls here, through code page 936.
+// Everything that decides which handler runs, and when, is in
+// ui/native_layer.h.
 //
 // Places, sizes, font heights and pictures reach the hooks in the layout's
 // pixels and the screen at the scale of the window's screen: each window
@@ -56,6 +57,10 @@ constexpr int first_control_id = 100;
 // The longest a label's change waits for the timers falling due with the
 // one that made it, to be drawn with theirs.
 constexpr ULONGLONG most_postponed_ms = 200;
+// Timers of one period tick one after another from one system timer; once
+// their handlers have held the thread this long, the rest of them wait, as
+// ticks of their own would, for the input and painting that are pending.
+constexpr ULONGLONG most_ticking_in_a_row_ms = 50;
 
 // A memory device context with a bitmap selected into it, kept from one
 // paint to the next: a label repainting every second makes neither anew.
@@ -89,6 +94,20 @@ private:
     int height_ = 0;
 };
 
+// The timers of a window that share a period, and the system timer they
+// tick from: under wine each system tick costs a message fetch, a round
+// trip to its server, and the main window has eleven timers of one second.
+struct TimerGroup {
+    UINT_PTR id = 0; // the system timer's: the control id of its first timer
+    ULONGLONG interval_ms = 0;
+    ULONGLONG armed_ms = 0;                 // the system timer's period now
+    ULONGLONG round_began = 0;              // when the last round of ticks began
+    std::vector<const OpenControl*> timers; // in the definition's order
+    // The place in timers of the first that a round put off until after the
+    // pending input; 0 while no round waits, as a round's first always ticks.
+    std::size_t put_off = 0;
+};
+
 struct Win32Window final : NativeWindow {
     HWND hwnd = nullptr; // destroyed here unless destroy_window did
     // The scale of the screen the window is on; its controls, fonts and
@@ -106,6 +125,7 @@ struct Win32Window final : NativeWindow {
     // Labels changed since the window was last drawn on, in the order they
     // changed; each once.
     std::vector<const OpenControl*> changed_labels;
+    std::vector<TimerGroup> timer_groups;
     // The shell has shown the tray entry; it may not have yet while the
     // shell is not up (at log-on) or has just restarted.
     bool tray_shown = false;
@@ -126,7 +146,7 @@ struct Win32Control final : NativeControl {
     // read-only until an edit replaces all of it.
     bool shows_part = false;
     bool timer = false;
-    ULONGLONG last_tick = 0;   // when the timer last ticked
+    ULONGLONG last_tick = 0;   // when the timer last ticked, or was made
     HFONT font = nullptr;      // owned by the font cache
     HBITMAP picture = nullptr; // owned by the picture cache
 };
@@ -220,6 +240,12 @@ private:
                                            LPARAM lparam);
     bool handle_mouse(OpenWindow& window, UINT message, WPARAM wparam, LPARAM lparam);
     void handle_timer(OpenWindow& window, WPARAM id);
+    // Starts the timer, in the group of its window's timers of its period;
+    // false when the system has no timer to give.
+    bool start_timer(OpenWindow& window, const OpenControl& timer);
+    // Ticks the timers of the window's group of that system timer, from the
+    // first the last round put off, or all of them.
+    void tick_timers(OpenWindow& window, UINT_PTR group_id);
     void handle_anchor(UINT message);
     bool pre_translate(MSG& message);
     void dispatch(MSG& message);

@@ -3,17 +3,19 @@
 // The real window layer on plain Win32. Windows are built from their
 // definitions: labels become areas their window draws (owner-drawn static
 // controls when they have mouse handlers of their own), edit boxes, buttons
-// and check boxes the system's controls, timers SetTimer timers, menu items
-// the entries of a pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts
-// cross as GBK bytes and meet the wide-character calls here, through code
-// page 936. No Windows header leaks out of this folder.
+// and check boxes the system's controls, the timers of one period a SetTimer
+// timer (ticking each of them in turn), menu items the entries of a pop-up
+// menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes and
+// meet the wide-character calls here, through code page 936. No Windows
+// header leaks out of this folder.
 //
 // Events reach the handlers one at a time. An event that arrives while a
 // handler runs (a window message sent from inside it, say) is held and
 // delivered after that handler has returned, timer ticks merged into one; the
 // nested loops of show_message and show_context_menu are the exception, where
 // handlers run behind the box or menu as they should. WM_TIMER keeps its low
-// priority: input and painting go first, before held ticks too.
+// priority: input and painting go first, before held ticks too, and before
+// the rest of a round of ticks that has held the thread for long.
 
 #include "ui/native_layer.h"
 

@@ -3,6 +3,10 @@
 
 #include "ui/win32/win32_hooks.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <windowsx.h>
 
 namespace zorvane::ui::win32 {
@@ -17,6 +21,19 @@ Win32Hooks* hooks_of(HWND hwnd, UINT message, LPARAM lparam) {
                           reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
     return reinterpret_cast<Win32Hooks*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+TimerGroup* timer_group(Win32Window& window, UINT_PTR id) {
+    const auto group = std::find_if(window.timer_groups.begin(), window.timer_groups.end(),
+                                    [id](const TimerGroup& g) { return g.id == id; });
+    return group == window.timer_groups.end() ? nullptr : &*group;
+}
+
+// The group's system timer ticks next in `ms`, and every `ms` after.
+void arm(HWND hwnd, TimerGroup& group, ULONGLONG ms) {
+    ms = std::max<ULONGLONG>(ms, USER_TIMER_MINIMUM);
+    SetTimer(hwnd, group.id, static_cast<UINT>(ms), nullptr);
+    group.armed_ms = ms;
 }
 
 } // namespace
@@ -144,6 +161,16 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case WM_ACTIVATE:
         activated(window, wparam);
         return 0;
+    case WM_MOUSEACTIVATE:
+        // A window without a caption is not activated through one. Under wine
+        // the window manager's offer of the X focus comes as a click on the
+        // caption, and a late offer to the floating window, shown just before
+        // the main window at start-up, took the activation back from the main
+        // window. Declined, wine gives the focus to the window that has it.
+        if (window.definition.border == Border::none && LOWORD(lparam) == HTCAPTION) {
+            return MA_NOACTIVATE;
+        }
+        break;
     case WM_SETFOCUS:
         // The focus given to the window itself goes on to its control.
         if (native(window).focus && IsWindow(native(window).focus)) {
@@ -191,21 +218,78 @@ void Win32Hooks::handle_timer(OpenWindow& window, WPARAM id) {
         }
         return;
     }
-    const OpenControl* timer = control_by_id(window, static_cast<int>(id));
-    Win32Control* made = timer ? native(*timer) : nullptr;
-    if (!made || !made->timer) {
+    TimerGroup* group = timer_group(native(window), id);
+    if (!group) {
         return;
     }
-    // A timer keeps its phase: after a tick that came late because a handler
-    // held the thread, the next would fall due moments later, two ticks in a
-    // row. A late tick starts the period anew.
-    const ULONGLONG now = GetTickCount64();
-    const auto interval = static_cast<ULONGLONG>(timer->definition->interval_ms);
-    if (now - made->last_tick > interval + interval / 2) {
-        SetTimer(hwnd, id, static_cast<UINT>(interval), nullptr);
+    if (group->put_off == 0) {
+        // A new round. A timer keeps its phase: after a round that came late
+        // because a handler held the thread, the next would fall due moments
+        // later, two ticks in a row. A late round starts the period anew.
+        const ULONGLONG now = GetTickCount64();
+        const bool late = now - group->round_began > group->interval_ms + group->interval_ms / 2;
+        if (late || group->armed_ms != group->interval_ms) {
+            arm(hwnd, *group, group->interval_ms);
+        }
+        group->round_began = now;
     }
-    made->last_tick = now;
-    layer().timer_ticked(window, *timer);
+    tick_timers(window, id);
+}
+
+bool Win32Hooks::start_timer(OpenWindow& window, const OpenControl& timer) {
+    std::vector<TimerGroup>& groups = native(window).timer_groups;
+    const auto interval = static_cast<ULONGLONG>(timer.definition->interval_ms);
+    const auto group = std::find_if(groups.begin(), groups.end(), [interval](const TimerGroup& g) {
+        return g.interval_ms == interval;
+    });
+    if (group != groups.end()) {
+        group->timers.push_back(&timer);
+        return true;
+    }
+    const UINT_PTR id = first_control_id + timer.index;
+    if (SetTimer(native(window).hwnd, id, static_cast<UINT>(interval), nullptr) == 0) {
+        return false;
+    }
+    groups.push_back({id, interval, interval, GetTickCount64(), {&timer}});
+    return true;
+}
+
+// Each timer of the group ticks in turn, as the system's timers falling due
+// together would, but from one message. A round that has held the thread
+// too long puts the rest of its ticks off until the input and painting
+// pending now are handled, as a system tick would wait, and then goes on
+// where it stopped; the next round keeps the period's phase.
+void Win32Hooks::tick_timers(OpenWindow& window, UINT_PTR group_id) {
+    const WindowId id = window.id();
+    const std::uint64_t serial = window.serial;
+    TimerGroup& group = *timer_group(native(window), group_id);
+    const std::size_t first = std::exchange(group.put_off, 0);
+    // A handler may take the window down, and its groups with it.
+    const std::vector<const OpenControl*> timers = group.timers;
+    const ULONGLONG began = GetTickCount64();
+    for (std::size_t next = first; next < timers.size(); ++next) {
+        OpenWindow* still = layer().find_window(id, serial);
+        if (!still) {
+            return;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (next > first && now - began > most_ticking_in_a_row_ms) {
+            TimerGroup& stopped = *timer_group(native(*still), group_id);
+            stopped.put_off = next;
+            arm(native(*still).hwnd, stopped, USER_TIMER_MINIMUM);
+            return;
+        }
+        native(*timers[next])->last_tick = now;
+        layer().timer_ticked(*still, *timers[next]);
+    }
+    if (first > 0) {
+        if (OpenWindow* still = layer().find_window(id, serial)) {
+            TimerGroup& finished = *timer_group(native(*still), group_id);
+            const ULONGLONG now = GetTickCount64();
+            const ULONGLONG next_round = finished.round_began + finished.interval_ms;
+            arm(native(*still).hwnd, finished, next_round > now ? next_round - now : 0);
+        }
+    }
 }
 
 // The mouse on the window's body: dragging it where the definition allows,

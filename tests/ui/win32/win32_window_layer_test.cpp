@@ -18,6 +18,7 @@
 #include "tests/ui/win32/win32_layer_driver.h"
 #include "ui/label_space.h"
 #include "ui/win32/pictures.h"
+#include "ui/win32/win32_hooks.h"
 #include "ui/win32/win32_text.h"
 #include "ui/win32/win32_window_layer.h"
 
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -715,6 +717,79 @@ TEST_F(Win32LayerTest, EventsArrivingInsideAHandlerWaitAndTicksMerge) {
     EXPECT_EQ(count("box clicked"), 1u);
 }
 
+// Timers of one period tick from one system timer, but each as its own:
+// in the definition's order, once a round.
+TEST_F(Win32LayerTest, TimersOfOnePeriodTickInTheirOrderOnceARound) {
+    for (const char* name : {"first", "second", "third"}) {
+        add_timer(name, 50, [this, name] { events_.push_back(name); });
+    }
+    add_timer("other period", 150, [this] { events_.push_back("other"); });
+    open();
+    ASSERT_TRUE(pump_until([&] { return count("third") >= 6 && count("other") >= 1; }));
+
+    std::vector<std::string> rounds;
+    std::copy_if(events_.begin(), events_.end(), std::back_inserter(rounds),
+                 [](const std::string& event) { return event != "other" && event != "created"; });
+    rounds.erase(
+        std::remove_if(rounds.begin(), rounds.end(),
+                       [](const std::string& event) { return event.starts_with("moved"); }),
+        rounds.end());
+    const char* const order[] = {"first", "second", "third"};
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rounds[i], order[i % 3]);
+    }
+}
+
+// A round of ticks that holds the thread a long time lets the input that
+// came meanwhile go first, and the ticks it put off come once each.
+TEST_F(Win32LayerTest, InputComesBeforeTheRestOfASlowRoundOfTicks) {
+    bool slow = true;
+    add_timer("slow", 100, [&] {
+        if (!slow) {
+            events_.push_back("slow");
+            return;
+        }
+        slow = false;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(win32::most_ticking_in_a_row_ms + 100));
+        driver_->queue_click({test_window, "button"});
+        events_.push_back("slow done");
+    });
+    for (const char* name : {"later1", "later2"}) {
+        add_timer(name, 100, [this, name] { events_.push_back(name); });
+    }
+    on_button_ = [this] { events_.push_back("clicked"); };
+    // Clear of the other controls, for the mouse to reach.
+    for (ControlDefinition& control : definition_.controls) {
+        if (control.name == "button") {
+            control.left = 200;
+            control.top = 200;
+        }
+    }
+    open();
+    ASSERT_TRUE(pump_until([&] { return count("slow") >= 2 && count("clicked") == 1; }))
+        << ::testing::PrintToString(events_);
+
+    const auto done = std::find(events_.begin(), events_.end(), "slow done");
+    ASSERT_NE(done, events_.end());
+    ASSERT_NE(done + 1, events_.end());
+    EXPECT_EQ(*(done + 1), "clicked") << ::testing::PrintToString(events_);
+    // Never a tick twice with no round between: no catching up.
+    for (const char* name : {"later1", "later2"}) {
+        SCOPED_TRACE(name);
+        bool ticked_this_round = false;
+        for (const std::string& event : events_) {
+            if (event == name) {
+                EXPECT_FALSE(ticked_this_round) << ::testing::PrintToString(events_);
+                ticked_this_round = true;
+            } else if (event == "slow" || event == "slow done") {
+                ticked_this_round = false;
+            }
+        }
+    }
+}
+
 // The close button (or Alt+F4) goes the way of a discard: the handler first,
 // then the window itself.
 TEST_F(Win32LayerTest, TheCloseButtonDestroysTheWindowAfterItsHandler) {
@@ -1044,6 +1119,14 @@ TEST_F(Win32LayerTest, FloatingWindowIsRoundOnTopOffTheTaskbarAndDraggedByItsLab
     ASSERT_TRUE(layer_->open_window("floating"));
     HWND window = static_cast<HWND>(layer_->native_handle({"floating", ""}));
     HWND label_window = static_cast<HWND>(layer_->native_handle({"floating", "label"}));
+    // A click takes the activation; the caption it lacks does not (wine
+    // offers the window manager's focus that way).
+    const auto mouse_activation = [window](int hit) {
+        return SendMessageW(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(window),
+                            MAKELPARAM(hit, WM_LBUTTONDOWN));
+    };
+    EXPECT_EQ(mouse_activation(HTCLIENT), MA_ACTIVATE);
+    EXPECT_EQ(mouse_activation(HTCAPTION), MA_NOACTIVATE);
 
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     const auto extended = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
