@@ -1,6 +1,6 @@
 // The Win32 layer's controls: made from their definitions and laid out at
-// their window's scale, painted (labels draw themselves), and what they show
-// read and written.
+// their window's scale, painted (labels are drawn by the layer, most of them
+// straight on their window), and what they show read and written.
 
 #include "ui/win32/subclass.h"
 #include "ui/win32/win32_hooks.h"
@@ -89,14 +89,19 @@ std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
     const ControlDefinition& definition = *control.definition;
     auto made = std::make_unique<Win32Control>();
     switch (definition.kind) {
-    case ControlKind::label: {
-        const bool own_mouse = definition.on_double_clicked || definition.on_right_button;
-        made->hwnd = make_child(window, control, L"STATIC",
-                                SS_OWNERDRAW | SS_NOPREFIX | (own_mouse ? SS_NOTIFY : 0), 0);
-        subclass_window(made->hwnd, &Win32Hooks::label_procedure,
-                        reinterpret_cast<DWORD_PTR>(this));
+    case ControlKind::label:
+        // A label with mouse handlers of its own is a window, which takes its
+        // mouse events; the others are drawn by their window, the mouse going
+        // to it through them: a child window each would cost wine some dozen
+        // round trips to its server at start-up, and the main window has
+        // forty-odd labels.
+        if (definition.on_double_clicked || definition.on_right_button) {
+            made->hwnd =
+                make_child(window, control, L"STATIC", SS_OWNERDRAW | SS_NOPREFIX | SS_NOTIFY, 0);
+            subclass_window(made->hwnd, &Win32Hooks::label_procedure,
+                            reinterpret_cast<DWORD_PTR>(this));
+        }
         break;
-    }
     case ControlKind::edit_box:
         make_edit_box(window, control, *made);
         break;
@@ -152,7 +157,9 @@ void Win32Hooks::dress_control(const OpenWindow& window, const OpenControl& cont
     const Scale& scale = native(window).scale;
     made.font =
         fonts_.font(definition.kind == ControlKind::label ? definition.font : Font{}, scale);
-    SendMessageW(made.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made.font), FALSE);
+    if (made.hwnd) {
+        SendMessageW(made.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made.font), FALSE);
+    }
     if (definition.kind == ControlKind::label && definition.picture) {
         made.picture = pictures_.picture(definition.picture->asset, scale);
     }
@@ -169,12 +176,14 @@ void Win32Hooks::lay_out_controls(OpenWindow& window) {
     const Scale& scale = native(window).scale;
     for (OpenControl* control : window.by_index) {
         Win32Control* made = native(*control);
-        if (!made || !made->hwnd) {
+        if (!made || made->timer) {
             continue;
         }
-        const RECT place = scale.to_device(control->rect);
-        SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
-                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (made->hwnd) {
+            const RECT place = scale.to_device(control->rect);
+            SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
+                         place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         dress_control(window, *control, *made);
     }
 }
@@ -221,8 +230,8 @@ LRESULT Win32Hooks::edit_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
     return call_previous(hwnd, message, wparam, lparam);
 }
 
-// Labels with handlers of their own take the mouse; the others let it
-// through to the window, as a static control without SS_NOTIFY does.
+// The window of a label with mouse handlers of its own: it takes the mouse,
+// and reads its text out to whoever asks.
 LRESULT Win32Hooks::label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                     DWORD_PTR data) {
     auto* hooks = reinterpret_cast<Win32Hooks*>(data);
@@ -379,6 +388,20 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     BitBlt(target, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
 }
 
+void Win32Hooks::paint_window_labels(const OpenWindow& window, HDC dc, const RECT& area) {
+    const Scale& scale = native(window).scale;
+    for (const OpenControl* control : window.by_index) {
+        if (!drawn_by_window(*control)) {
+            continue;
+        }
+        const RECT place = scale.to_device(control->rect);
+        RECT overlap{};
+        if (IntersectRect(&overlap, &place, &area)) {
+            paint_label(window, *control, dc, place, POINT{place.left, place.top});
+        }
+    }
+}
+
 void Win32Hooks::paint_label_item(const OpenWindow& window, const OpenControl& label,
                                   const DRAWITEMSTRUCT& item) {
     POINT in_window{item.rcItem.left, item.rcItem.top};
@@ -395,7 +418,7 @@ void Win32Hooks::paint_label_item(const OpenWindow& window, const OpenControl& l
 void Win32Hooks::label_changed(OpenWindow& window, const OpenControl& label) {
     Win32Window& made = native(window);
     const Win32Control* control = native(label);
-    if (!control || !control->hwnd || !IsWindowVisible(control->hwnd)) {
+    if (!control || !IsWindowVisible(control->hwnd ? control->hwnd : made.hwnd)) {
         return;
     }
     if (std::find(made.changed_labels.begin(), made.changed_labels.end(), &label) ==
@@ -460,10 +483,10 @@ void Win32Hooks::draw_changed_labels() {
                                      : GetDCEx(made.hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
         for (const OpenControl* label : changed) {
             HWND hwnd = native(*label)->hwnd;
+            const RECT area = made.scale.to_device(label->rect);
             if (!dc) {
-                InvalidateRect(hwnd, nullptr, FALSE);
-            } else if (IsWindowVisible(hwnd)) {
-                const RECT area = made.scale.to_device(label->rect);
+                InvalidateRect(hwnd ? hwnd : made.hwnd, hwnd ? nullptr : &area, FALSE);
+            } else if (!hwnd || IsWindowVisible(hwnd)) {
                 paint_label(*open, *label, dc, area, POINT{area.left, area.top});
             }
         }
@@ -471,6 +494,32 @@ void Win32Hooks::draw_changed_labels() {
             ReleaseDC(made.hwnd, dc);
         }
     }
+}
+
+std::size_t Win32Hooks::drawn_label_count(HWND hwnd) const {
+    const OpenWindow* window = window_of(hwnd);
+    if (!window) {
+        return 0;
+    }
+    return static_cast<std::size_t>(
+        std::count_if(window->by_index.begin(), window->by_index.end(),
+                      [](const OpenControl* control) { return drawn_by_window(*control); }));
+}
+
+// Screen readers read a label as it is drawn: its text, from GBK, where it
+// is painted.
+std::optional<DrawnLabel> Win32Hooks::drawn_label(HWND hwnd, std::size_t index) const {
+    const OpenWindow* window = window_of(hwnd);
+    if (!window) {
+        return std::nullopt;
+    }
+    for (const OpenControl* control : window->by_index) {
+        if (drawn_by_window(*control) && index-- == 0) {
+            return DrawnLabel{to_wide(control->label_text),
+                              native(*window).scale.to_device(control->rect)};
+        }
+    }
+    return std::nullopt;
 }
 
 void Win32Hooks::show_caption(OpenWindow& window, OpenControl& control) {
@@ -483,10 +532,29 @@ void Win32Hooks::show_caption(OpenWindow& window, OpenControl& control) {
         return;
     }
     label_changed(window, control);
+    label_renamed(window, control);
+}
+
+// Screen readers hear of a label's new text as they would of a window's
+// (when no client listens, the call costs about as much as IsWindowVisible).
+void Win32Hooks::label_renamed(OpenWindow& window, const OpenControl& label) {
+    if (HWND own = native(label)->hwnd) {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, own, OBJID_WINDOW, CHILDID_SELF);
+        return;
+    }
+    Win32Window& made = native(window);
+    if (!made.accessible.asked()) {
+        return;
+    }
+    const auto place = std::find(window.by_index.begin(), window.by_index.end(), &label);
+    const auto index = std::count_if(window.by_index.begin(), place, [](const OpenControl* other) {
+        return drawn_by_window(*other);
+    });
+    made.accessible.label_renamed(made.hwnd, static_cast<std::size_t>(index));
 }
 
 void Win32Hooks::show_colour(OpenWindow& window, OpenControl& control) {
-    if (const Win32Control* made = native(control); made && made->hwnd) {
+    if (control.definition->kind == ControlKind::label) {
         label_changed(window, control);
     }
 }
@@ -523,10 +591,14 @@ void Win32Hooks::tick_box(OpenControl& box, bool ticked) {
 }
 
 void Win32Hooks::place_control(OpenWindow& window, OpenControl& control) {
-    if (const Win32Control* made = native(control); made && made->hwnd) {
+    const Win32Control* made = native(control);
+    if (made && made->hwnd) {
         const RECT place = native(window).scale.to_device(control.rect);
         SetWindowPos(made->hwnd, nullptr, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (drawn_by_window(control)) {
+        // Where it stood before is not known here: the window is painted anew.
+        InvalidateRect(native(window).hwnd, nullptr, TRUE);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/win32/display_scale.h"
 
+#include "ui/win32/system_calls.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -16,14 +18,6 @@ struct ScaleCalls {
     HRESULT(WINAPI* dpi_for_monitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
 };
 
-template <typename Call>
-void look_up(Call& call, HMODULE module, const char* name) {
-    if (module) {
-        // Through void (*)(), which any function pointer may pass.
-        call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    }
-}
-
 const ScaleCalls& scale_calls() {
     static const ScaleCalls calls = [] {
         ScaleCalls found;
@@ -32,9 +26,7 @@ const ScaleCalls& scale_calls() {
         look_up(found.metric_for_dpi, user32, "GetSystemMetricsForDpi");
         look_up(found.adjust_for_dpi, user32, "AdjustWindowRectExForDpi");
         // Windows 7 and 8 have no shcore.dll.
-        look_up(found.dpi_for_monitor,
-                LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32),
-                "GetDpiForMonitor");
+        look_up(found.dpi_for_monitor, load_system_library(L"shcore.dll"), "GetDpiForMonitor");
         return found;
     }();
     return calls;

@@ -2,11 +2,12 @@
 
 // The Win32 side of the real window layer: the native hooks, on plain
 // Win32. A window is a window of the class "ZorvaneWindow", a label an
-// owner-drawn static control, edit boxes, buttons and check boxes the
-// system's controls, the timers of one period a SetTimer timer of the
-// window, a menu a pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts
-// cross as GBK bytes and meet the wide-character calls here, through code
-// page 936. Everything that decides which handler runs, and when, is in
+// area its window draws (or, with mouse handlers of its own, an owner-drawn
+// static control), edit boxes, buttons and check boxes the system's
+// controls, the timers of one period a SetTimer timer of the window, a menu a
+// pop-up menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK
+// bytes and meet the wide-character calls here, through code page 936.
+// Everything that decides which handler runs, and when, is in
 // ui/native_layer.h.
 //
 // Places, sizes, font heights and pictures reach the hooks in the layout's
@@ -17,9 +18,10 @@
 // frames, places, states and scales), window_procedure.cpp (messages and the
 // event loop), controls.cpp (controls, their layout and their painting),
 // display_scale.*, fonts.*, tray.cpp, menus_and_boxes.cpp, pictures.*,
-// subclass.*.
+// subclass.*, accessible_labels.* (what screen readers read of drawn labels).
 
 #include "ui/native_layer.h"
+#include "ui/win32/accessible_labels.h"
 #include "ui/win32/display_scale.h"
 #include "ui/win32/fonts.h"
 #include "ui/win32/pictures.h"
@@ -130,12 +132,16 @@ struct Win32Window final : NativeWindow {
     HICON tray_icon = nullptr; // owned
     bool dragging = false;
     POINT drag_offset{};
+    // What screen readers get for the client area, once one asked.
+    AccessibleClient accessible;
 
     ~Win32Window() override;
 };
 
 struct Win32Control final : NativeControl {
-    HWND hwnd = nullptr; // a child of the window, destroyed with it
+    // A child of the window, destroyed with it; none for a label its window
+    // draws.
+    HWND hwnd = nullptr;
     // An edit box shows only the first part of the program's text, and is
     // read-only until an edit replaces all of it.
     bool shows_part = false;
@@ -158,7 +164,13 @@ inline Win32Control* native(const OpenControl& control) {
     return static_cast<Win32Control*>(control.native.get());
 }
 
-class Win32Hooks final : public NativeHooks {
+// A label drawn straight on its window, with no window of its own.
+inline bool drawn_by_window(const OpenControl& control) {
+    const Win32Control* made = native(control);
+    return made && !made->hwnd && control.definition->kind == ControlKind::label;
+}
+
+class Win32Hooks final : public NativeHooks, private DrawnLabels {
 public:
     // Registers the window classes and makes the hidden anchor window.
     Win32Hooks();
@@ -269,6 +281,8 @@ private:
     // top left corner in the window's client area.
     void paint_label(const OpenWindow& window, const OpenControl& label, HDC target,
                      const RECT& area, POINT in_window);
+    // The labels the window draws that lie in area of its client area.
+    void paint_window_labels(const OpenWindow& window, HDC dc, const RECT& area);
     // The label's own paint (WM_DRAWITEM), when it is uncovered or shown.
     void paint_label_item(const OpenWindow& window, const OpenControl& label,
                           const DRAWITEMSTRUCT& item);
@@ -276,6 +290,10 @@ private:
     // draw_changed_labels, once the message that changed it is handled.
     void label_changed(OpenWindow& window, const OpenControl& label);
     void draw_changed_labels();
+    // The label shows another text, which screen readers are told of.
+    void label_renamed(OpenWindow& window, const OpenControl& label);
+    std::size_t drawn_label_count(HWND window) const override;
+    std::optional<DrawnLabel> drawn_label(HWND window, std::size_t index) const override;
     // Whether one of the windows' timers is about to tick, or has come due.
     bool timer_falls_due(ULONGLONG now) const;
 

@@ -25,6 +25,26 @@ void* Win32WindowLayer::native_handle(const ControlRef& ref) const {
     return made ? made->hwnd : nullptr;
 }
 
+std::optional<Rect> Win32WindowLayer::label_place(const ControlRef& ref) const {
+    const OpenWindow* window = find_window(ref.window);
+    const OpenControl* label = find_control(ref);
+    if (!window || !label || label->definition->kind != ControlKind::label || !native(*label)) {
+        return std::nullopt;
+    }
+    RECT place = native(*window).scale.to_device(label->rect);
+    if (HWND own = native(*label)->hwnd) {
+        GetWindowRect(own, &place);
+        MapWindowPoints(nullptr, native(*window).hwnd, reinterpret_cast<POINT*>(&place), 2);
+    }
+    return Rect{place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+void* Win32WindowLayer::native_font(const ControlRef& ref) const {
+    const OpenControl* control = find_control(ref);
+    const Win32Control* made = control ? native(*control) : nullptr;
+    return made ? made->font : nullptr;
+}
+
 bool Win32WindowLayer::has_tray_icon(const WindowId& id) const {
     const OpenWindow* window = find_window(id);
     return window && window->tray_tip;

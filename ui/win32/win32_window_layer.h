@@ -1,7 +1,8 @@
 #pragma once
 
 // The real window layer on plain Win32. Windows are built from their
-// definitions: labels become owner-drawn static controls, edit boxes, buttons
+// definitions: labels become areas their window draws (owner-drawn static
+// controls when they have mouse handlers of their own), edit boxes, buttons
 // and check boxes the system's controls, the timers of one period a SetTimer
 // timer (ticking each of them in turn), menu items the entries of a pop-up
 // menu, the tray icon a Shell_NotifyIcon entry. Texts cross as GBK bytes and
@@ -34,8 +35,14 @@ public:
     void process_pending();
 
     // The HWND behind a window or control, for tests that drive the real
-    // controls; null when there is none. A control name of "" gives the window.
+    // controls; null when there is none, as for a label its window draws. A
+    // control name of "" gives the window.
     void* native_handle(const ControlRef& control) const;
+    // Where a label stands in its window's client area, in the screen's
+    // pixels; none when there is no such label.
+    std::optional<Rect> label_place(const ControlRef& label) const;
+    // The HFONT a control shows its text in; null when it has none.
+    void* native_font(const ControlRef& control) const;
     // Whether the window has a notification-area entry, and its tip as set.
     bool has_tray_icon(const WindowId& window) const;
     Text tray_tip(const WindowId& window) const;

@@ -82,6 +82,14 @@ std::optional<LRESULT> Win32Hooks::handle_painting(OpenWindow& window, UINT mess
     case WM_ERASEBKGND:
         paint_background(window, reinterpret_cast<HDC>(wparam));
         return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        if (HDC dc = BeginPaint(native(window).hwnd, &paint)) {
+            paint_window_labels(window, dc, paint.rcPaint);
+            EndPaint(native(window).hwnd, &paint);
+        }
+        return 0;
+    }
     case WM_SYSCOLORCHANGE:
         // The background may be the system's button face.
         native(window).backdrop.release();
@@ -179,6 +187,12 @@ LRESULT Win32Hooks::handle(OpenWindow& window, UINT message, WPARAM wparam, LPAR
     case message_tray:
         tray_message(window, lparam);
         return 0;
+    case WM_GETOBJECT:
+        if (const std::optional<LRESULT> object =
+                native(window).accessible.answer(hwnd, wparam, lparam, *this)) {
+            return *object;
+        }
+        break;
     default:
         if (message == taskbar_created_ && window.tray_tip) {
             // The shell started again and forgot every entry.

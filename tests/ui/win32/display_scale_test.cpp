@@ -132,19 +132,26 @@ Ink drawn_ink(int width, int height, Draw draw, unsigned darker_than = 110) {
     return ink_of(pixels.data(), width, height, darker_than);
 }
 
+// What an area of a window's client area shows on the screen now.
+Ink screen_ink(HWND window, const RECT& area, unsigned darker_than = 110) {
+    RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = GetDC(window);
+    Ink ink = drawn_ink(
+        width, height,
+        [&](HDC dc) { BitBlt(dc, 0, 0, width, height, screen, area.left, area.top, SRCCOPY); },
+        darker_than);
+    ReleaseDC(window, screen);
+    return ink;
+}
+
 // What a control's client area shows on the screen now.
 Ink screen_ink(HWND control, unsigned darker_than = 110) {
-    RedrawWindow(GetAncestor(control, GA_ROOT), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT client{};
     GetClientRect(control, &client);
-    HDC screen = GetDC(control);
-    Ink ink = drawn_ink(
-        client.right, client.bottom,
-        [&](HDC dc) { BitBlt(dc, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY); },
-        darker_than);
-    ReleaseDC(control, screen);
-    return ink;
+    return screen_ink(control, client, darker_than);
 }
 
 // The ink of a text in a font, drawn alone: what the text looks like whole.
@@ -243,6 +250,33 @@ protected:
     HWND main(const Text& control = {}) const {
         return static_cast<HWND>(layer_.native_handle({main_window::window_id, control}));
     }
+    // Where a control of the main window shows: its own client area, or for
+    // a label the window draws, its place in the window's.
+    struct Shown {
+        HWND window = nullptr;
+        RECT area{};
+        HFONT font = nullptr;
+    };
+    Shown shown_in_main(const Text& control) const {
+        const ControlRef ref{main_window::window_id, control};
+        Shown shown{main(control), {}, static_cast<HFONT>(layer_.native_font(ref))};
+        if (shown.window) {
+            GetClientRect(shown.window, &shown.area);
+            shown.font = reinterpret_cast<HFONT>(SendMessageW(shown.window, WM_GETFONT, 0, 0));
+        } else if (const std::optional<Rect> place = layer_.label_place(ref)) {
+            shown.window = main();
+            shown.area = {place->left, place->top, place->left + place->width,
+                          place->top + place->height};
+        }
+        return shown;
+    }
+    // Where a label of the main window stands in its client area.
+    RECT main_label_rect(const Text& label) const {
+        const std::optional<Rect> place = layer_.label_place({main_window::window_id, label});
+        return place ? RECT{place->left, place->top, place->left + place->width,
+                            place->top + place->height}
+                     : RECT{};
+    }
     HWND floating(const Text& control = {}) const {
         return static_cast<HWND>(layer_.native_handle({floating::window_id, control}));
     }
@@ -335,18 +369,18 @@ TEST_F(DisplayScale, TheMainWindowAndItsControlsAreTheLayoutsTimesTheScale) {
     EXPECT_EQ(outer.bottom - outer.top, client.bottom + frame.cy);
     expect_outer_size_at(main(), dpi);
     const struct {
-        HWND label;
+        Text label;
         int left;
         int top;
         int height;
     } labels[] = {
-        {main(first.name_label), 176, 32, 16},
-        {main(last.profit_label), 360, 256, 16},
-        {main("标签4"), 16, 344, 24},
+        {first.name_label, 176, 32, 16},
+        {last.profit_label, 360, 256, 16},
+        {"标签4", 16, 344, 24},
     };
     for (const auto& label : labels) {
-        SCOPED_TRACE(wide_text(label.label).c_str());
-        const RECT place = client_rect_of(label.label);
+        SCOPED_TRACE(label.label);
+        const RECT place = main_label_rect(label.label);
         expect_scaled(place.left, label.left, dpi, "left");
         expect_scaled(place.top, label.top, dpi, "top");
         expect_scaled(place.bottom - place.top, label.height, dpi, "height");
@@ -397,9 +431,9 @@ TEST_F(DisplayScale, WhatShowsWholeAt96DpiShowsWholeAtEveryScale) {
         {first.profit_label, L"-1234.56"},
     };
     auto whole = [this](const Text& name, const std::wstring& text) {
-        HWND control = main(name);
-        auto* font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-        return font && shows_whole(screen_ink(control), text_ink(text, font));
+        const Shown shown = shown_in_main(name);
+        return shown.window && shown.font &&
+               shows_whole(screen_ink(shown.window, shown.area), text_ink(text, shown.font));
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.control);
@@ -443,7 +477,7 @@ TEST_F(DisplayScale, TheWidestFiguresShowWholeAtEveryScale) {
         ASSERT_TRUE(width && all_but_last);
         // Any pixel plainly darker than the window's grey is ink here: the
         // smoothed strokes of a small face are grey, not dark.
-        const Ink ink = screen_ink(main(label.control), 200);
+        const Ink ink = screen_ink(main(), main_label_rect(label.control), 200);
         EXPECT_LE(at_dpi(*width, dpi), ink.width + at_dpi(1, dpi));
         int rightmost = -1;
         for (int x = 0; x < ink.width; ++x) {

@@ -295,11 +295,11 @@ void Win32Driver::queue_click(const ControlRef& control) {
 }
 
 bool Win32Driver::double_click(const ControlRef& target) {
-    HWND hwnd_target = hwnd(target);
-    if (!hwnd_target || !usable(hwnd_target)) {
+    HWND hwnd_target = nullptr;
+    LPARAM at = 0;
+    if (!mouse_target(target, hwnd_target, at)) {
         return false;
     }
-    const LPARAM at = point_of(target, hwnd_target);
     // What the system sends for a double-click: the second press comes as a
     // double-click message. A release goes where the mouse is captured.
     auto release = [&] {
@@ -318,11 +318,11 @@ bool Win32Driver::double_click(const ControlRef& target) {
 }
 
 bool Win32Driver::right_button(const ControlRef& target) {
-    HWND hwnd_target = hwnd(target);
-    if (!hwnd_target || !usable(hwnd_target)) {
+    HWND hwnd_target = nullptr;
+    LPARAM at = 0;
+    if (!mouse_target(target, hwnd_target, at)) {
         return false;
     }
-    const LPARAM at = point_of(target, hwnd_target);
     SendMessageW(hwnd_target, WM_RBUTTONDOWN, MK_RBUTTON, at);
     if (IsWindow(hwnd_target)) {
         SendMessageW(hwnd_target, WM_RBUTTONUP, 0, at);
@@ -455,6 +455,12 @@ int Win32Driver::screen_height() {
 std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
     HWND control = hwnd(label);
     if (!control) {
+        // A label its window draws shows its text as the layer holds it, with
+        // no mnemonic prefixes, as a label's window reads it out.
+        const OpenControl* drawn = layer_->find_control(label);
+        if (drawn && layer_->label_place(label)) {
+            return drawn->label_text;
+        }
         return std::nullopt;
     }
     // Buttons and check boxes always draw "&x" as an underlined x.
@@ -472,18 +478,14 @@ std::optional<Text> Win32Driver::shown_text(const ControlRef& label) {
 }
 
 std::optional<ShownLabel> Win32Driver::shown_label(const ControlRef& label) {
-    HWND control = hwnd(label);
+    const std::optional<Rect> place = layer_->label_place(label);
     const std::optional<int> text_width = layer_->drawn_text_width(label);
     const OpenControl* shown = layer_->find_control(label);
-    if (!control || !text_width || !shown) {
+    if (!place || !text_width || !shown) {
         return std::nullopt;
     }
-    RECT place{};
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
-    return ShownLabel{{place.left, place.top, place.right - place.left, place.bottom - place.top},
-                      shown->text_height,
-                      *text_width};
+    return ShownLabel{
+        {place->left, place->top, place->width, place->height}, shown->text_height, *text_width};
 }
 
 // As the system ends a session, to each top-level window; the windows learn
@@ -537,6 +539,24 @@ HWND Win32Driver::focus_edit(const ControlRef& box) {
 
 // The window's body: a point near its bottom-right corner, where no control
 // lies; a control: its middle. In the target's client coordinates.
+// Where the mouse acts on a target: the target's own window, or for a label
+// its window draws, that window at the label's middle, as the system sends
+// it there.
+bool Win32Driver::mouse_target(const ControlRef& target, HWND& receiver, LPARAM& at) const {
+    receiver = hwnd(target);
+    if (receiver) {
+        at = point_of(target, receiver);
+        return usable(receiver);
+    }
+    const std::optional<Rect> place = layer_->label_place(target);
+    receiver = place ? hwnd({target.window, {}}) : nullptr;
+    if (!receiver || !usable(receiver)) {
+        return false;
+    }
+    at = MAKELPARAM(place->left + place->width / 2, place->top + place->height / 2);
+    return true;
+}
+
 LPARAM Win32Driver::point_of(const ControlRef& target, HWND hwnd_target) {
     RECT area{};
     GetClientRect(hwnd_target, &area);

@@ -72,6 +72,7 @@ private:
     bool activate(const WindowId& window);
     bool press(const WindowId& window, WPARAM key);
     HWND focus_edit(const ControlRef& box);
+    bool mouse_target(const ControlRef& target, HWND& receiver, LPARAM& at) const;
     static LPARAM point_of(const ControlRef& target, HWND hwnd_target);
 
     void start_watch();

@@ -33,10 +33,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -82,6 +84,9 @@ protected:
         };
         ControlDefinition label = test_control(ControlKind::label, "name");
         label.text = "\xb9\xc9\xc6\xb1 &A"; // 股票 &A
+        // With a mouse handler of its own the label is a window, which
+        // screen readers read out.
+        label.on_right_button = [this] { events_.push_back("name right button"); };
         definition_.controls.push_back(label);
         const std::pair<const char*, core::InputRule> boxes[] = {
             {"any", core::InputRule::any},
@@ -116,6 +121,14 @@ protected:
     }
 
     HWND hwnd(const Text& name = {}) const { return driver_->hwnd({test_window, name}); }
+
+    // Where a label stands in its window's client area.
+    RECT label_area(const ControlRef& label) const {
+        const std::optional<Rect> place = layer_->label_place(label);
+        return place ? RECT{place->left, place->top, place->left + place->width,
+                            place->top + place->height}
+                     : RECT{};
+    }
 
     void add_timer(const Text& name, int interval, Handler handler) {
         ControlDefinition timer = test_control(ControlKind::timer, name);
@@ -175,20 +188,28 @@ struct LabelPixels {
     bool background_in_corner = false;
 };
 
-LabelPixels label_pixels(HWND label, Colour background) {
-    RECT area{};
-    GetClientRect(label, &area);
-    HDC dc = GetDC(label);
+// The label is an area of the window's client area, which draws it.
+LabelPixels label_pixels(HWND window, const RECT& area, Colour background) {
+    HDC dc = GetDC(window);
     LabelPixels seen;
-    for (int y = 0; y < area.bottom; ++y) {
-        for (int x = 0; x < area.right; ++x) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
             const COLORREF pixel = GetPixel(dc, x, y);
             seen.reddish += GetRValue(pixel) > 0xA0 && GetBValue(pixel) < 0x80 ? 1 : 0;
         }
     }
     seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
-    ReleaseDC(label, dc);
+    ReleaseDC(window, dc);
     return seen;
+}
+
+// Whether a paint of an area of the window's client area is still to come.
+bool paint_pending(HWND window, const RECT& area) {
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    const bool some =
+        GetUpdateRgn(window, pending, FALSE) > NULLREGION && RectInRegion(pending, &area);
+    DeleteObject(pending);
+    return some;
 }
 
 ControlDefinition red_label(const Text& name, int left, int top, Text text) {
@@ -210,9 +231,9 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     definition_.background = background;
     definition_.controls.push_back(red_label("price", 200, 10, "8888"));
     open();
-    HWND label = hwnd("price");
-    const auto shown = [label] { return label_pixels(label, background); };
     const ControlRef price_label{test_window, "price"};
+    const RECT label = label_area(price_label);
+    const auto shown = [this, label] { return label_pixels(hwnd(), label, background); };
 
     ASSERT_TRUE(pump_until([&] { return shown().reddish > 0; })) << "the text in its colour";
     EXPECT_TRUE(shown().background_in_corner);
@@ -225,7 +246,7 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     on_button_ = [&] { layer_->assign_property(price_label, Property::label_text, Text("8888")); };
     ASSERT_TRUE(driver_->click({test_window, "button"}));
     EXPECT_GT(shown().reddish, 0) << "the text a handler set";
-    EXPECT_FALSE(GetUpdateRect(label, nullptr, FALSE));
+    EXPECT_FALSE(paint_pending(hwnd(), label));
     EXPECT_TRUE(shown().background_in_corner);
 
     // Waits for the text and the background together: a window shown again
@@ -256,8 +277,9 @@ TEST_F(Win32LayerTest, LabelsChangedByTimersFallingDueTogetherAreDrawn) {
     open();
     for (const char* name : {"first", "second"}) {
         SCOPED_TRACE(name);
-        HWND label = hwnd(name);
-        EXPECT_TRUE(pump_until([&] { return label_pixels(label, background).reddish > 0; }));
+        const RECT label = label_area({test_window, name});
+        EXPECT_TRUE(
+            pump_until([&] { return label_pixels(hwnd(), label, background).reddish > 0; }));
     }
 }
 
@@ -300,6 +322,168 @@ TEST_F(Win32LayerTest, TextsCrossAsGbkThroughTheWideControls) {
     wchar_t cut[3] = {L'x', L'x', L'x'};
     EXPECT_EQ(SendMessageW(hwnd("name"), WM_GETTEXT, 3, reinterpret_cast<LPARAM>(cut)), 2);
     EXPECT_EQ(std::wstring(cut), L"浦发");
+}
+
+// A child of a window's client object as a screen reader reads it.
+struct AccessibleChild {
+    LONG role = 0;
+    LONG state = 0;
+    std::wstring name;
+    RECT place{}; // on the screen
+};
+
+// The client object's children that are simple elements (its own, not the
+// objects of child windows), by child id.
+std::vector<AccessibleChild> simple_children(IAccessible& client) {
+    std::vector<AccessibleChild> children;
+    LONG count = 0;
+    if (FAILED(client.get_accChildCount(&count))) {
+        return children;
+    }
+    for (LONG id = 1; id <= count; ++id) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = id;
+        IDispatch* object = nullptr;
+        if (client.get_accChild(child, &object) != S_FALSE) {
+            if (object) {
+                object->Release();
+            }
+            continue;
+        }
+        AccessibleChild read;
+        VARIANT role{};
+        VARIANT state{};
+        BSTR name = nullptr;
+        long left = 0;
+        long top = 0;
+        long width = 0;
+        long height = 0;
+        if (SUCCEEDED(client.get_accRole(child, &role)) && role.vt == VT_I4) {
+            read.role = role.lVal;
+        }
+        if (SUCCEEDED(client.get_accState(child, &state)) && state.vt == VT_I4) {
+            read.state = state.lVal;
+        }
+        if (SUCCEEDED(client.get_accName(child, &name)) && name) {
+            read.name = std::wstring(name, SysStringLen(name));
+            SysFreeString(name);
+        }
+        if (SUCCEEDED(client.accLocation(&left, &top, &width, &height, child))) {
+            read.place = RECT{left, top, left + width, top + height};
+        }
+        children.push_back(read);
+    }
+    return children;
+}
+
+const AccessibleChild* child_named(const std::vector<AccessibleChild>& children,
+                                   const std::wstring& name) {
+    const auto found =
+        std::find_if(children.begin(), children.end(),
+                     [&](const AccessibleChild& child) { return child.name == name; });
+    return found == children.end() ? nullptr : &*found;
+}
+
+// Name changes heard by a listener of this process: the window, object and
+// child.
+using Renamed = std::tuple<HWND, LONG, LONG>;
+std::vector<Renamed>& renamed() {
+    static std::vector<Renamed> heard;
+    return heard;
+}
+
+void CALLBACK record_renamed(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                             DWORD) {
+    renamed().emplace_back(window, object, child);
+}
+
+// Labels the window draws have no window a screen reader could read: the
+// window's client object gives each as a static text with the label's latest
+// text and its place on the screen, beside the child controls the system
+// gives, and listeners hear when a text changes; a client that holds the
+// object after the window is gone is told so.
+TEST_F(Win32LayerTest, ScreenReadersReadTheDrawnLabelsAsStaticTexts) {
+    definition_.controls.push_back(red_label("price", 200, 10, "8888"));
+    definition_.controls.push_back(
+        red_label("stock", 200, 40, "\xc6\xd6\xb7\xa2\xd2\xf8\xd0\xd0")); // 浦发银行
+    open();
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* client = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(AccessibleObjectFromWindow(hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                                        __uuidof(IAccessible),
+                                                        reinterpret_cast<void**>(&client)));
+    ASSERT_NE(client, nullptr);
+
+    // The label with a window of its own and the other controls stay the
+    // system's objects, ahead of the drawn labels.
+    LONG count = 0;
+    ASSERT_HRESULT_SUCCEEDED(client->get_accChildCount(&count));
+    std::vector<AccessibleChild> children = simple_children(*client);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_GT(count, 2);
+
+    const auto screen_place = [this](const Text& label) {
+        RECT place = label_area({test_window, label});
+        MapWindowPoints(hwnd(), nullptr, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    struct Row {
+        const char* label;
+        std::wstring name;
+    };
+    for (const Row& row : {Row{"price", L"8888"}, Row{"stock", L"浦发银行"}}) {
+        SCOPED_TRACE(row.label);
+        const AccessibleChild* read = child_named(children, row.name);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role, ROLE_SYSTEM_STATICTEXT);
+        EXPECT_EQ(read->state, STATE_SYSTEM_READONLY);
+        const RECT place = screen_place(row.label);
+        EXPECT_TRUE(EqualRect(&read->place, &place));
+    }
+
+    // A changed text reads at once, in the children's order, and listeners
+    // hear of it; a hidden window's labels are invisible.
+    renamed().clear();
+    HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &record_renamed,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    layer_->assign_property({test_window, "price"}, Property::label_text,
+                            Text("\xd5\xc7\xcd\xa3 +10.00%")); // 涨停
+    const Renamed price_renamed{hwnd(), OBJID_CLIENT, count - 1};
+    EXPECT_TRUE(pump_until([&] {
+        return std::find(renamed().begin(), renamed().end(), price_renamed) != renamed().end();
+    }));
+    UnhookWinEvent(hook);
+    ShowWindow(hwnd(), SW_HIDE);
+    children = simple_children(*client);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].name, L"涨停 +10.00%");
+    EXPECT_EQ(children[1].name, L"浦发银行");
+    EXPECT_EQ(children[0].state, STATE_SYSTEM_READONLY | STATE_SYSTEM_INVISIBLE);
+
+    // The point at a label's middle finds it.
+    RECT price = screen_place("price");
+    VARIANT found{};
+    ShowWindow(hwnd(), SW_SHOW);
+    ASSERT_HRESULT_SUCCEEDED(
+        client->accHitTest((price.left + price.right) / 2, (price.top + price.bottom) / 2, &found));
+    ASSERT_EQ(found.vt, VT_I4);
+    EXPECT_EQ(found.lVal, count - 1);
+
+    PostMessageW(hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(pump_until([&] { return !layer_->window_exists(test_window); }));
+    EXPECT_EQ(client->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
+    VARIANT self{};
+    self.vt = VT_I4;
+    BSTR name = nullptr;
+    EXPECT_EQ(client->get_accName(self, &name), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(name, nullptr);
+    client->Release();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
 }
 
 // Bytes that do not decode show as U+FFFD, never vanish, and an unedited box
@@ -446,12 +630,20 @@ TEST_F(Win32LayerTest, TheWidestFiguresShowWholeInTheMainWindow) {
         EXPECT_LT(ink, shown->rect.width);
     }
 
+    // The controls with windows of their own, and the labels the window draws.
     std::vector<RECT> controls;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (IsWindowVisible(child)) {
             RECT place{};
             GetWindowRect(child, &place);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
             controls.push_back(place);
+        }
+    }
+    for (const ControlDefinition& control : main.controls) {
+        const ControlRef ref{main_window::window_id, control.name};
+        if (control.kind == ControlKind::label && !driver_->hwnd(ref)) {
+            controls.push_back(label_area(ref));
         }
     }
     EXPECT_GT(controls.size(), 60u);
