@@ -89,20 +89,21 @@ bool fontconfig_leaves_unhinted(const QString& family, int pixel_size, int weigh
 // face's outlines: some 0.5 MB of the font's pages and of FreeType's memory,
 // and their time at start.
 QFont hinted_as_fontconfig_says(QFont font) {
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const QFontInfo drawn(font); // the face Qt draws the font in
-    static std::map<std::tuple<QString, int, int>, bool> unhinted;
-    const auto key = std::make_tuple(drawn.family(), drawn.pixelSize(), drawn.weight());
-    auto known = unhinted.find(key);
+    // Asked for each label refit, some thirty times a second: the face a
+    // request resolves to is looked up once per request.
+    static std::map<std::tuple<QString, int, qreal, int>, bool> unhinted;
+    const auto request = std::make_tuple(font.families().join(QLatin1Char(',')), font.pixelSize(),
+                                         font.pointSizeF(), font.weight());
+    auto known = unhinted.find(request);
     if (known == unhinted.end()) {
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QFontInfo drawn(font); // the face Qt draws the font in
         known = unhinted
-                    .emplace(key, fontconfig_leaves_unhinted(std::get<0>(key), std::get<1>(key),
-                                                             std::get<2>(key)))
+                    .emplace(request, fontconfig_leaves_unhinted(drawn.family(), drawn.pixelSize(),
+                                                                 drawn.weight()))
                     .first;
     }
-    if (!known->second) {
-        font.setHintingPreference(QFont::PreferDefaultHinting);
-    }
+    font.setHintingPreference(known->second ? QFont::PreferNoHinting : QFont::PreferDefaultHinting);
     return font;
 }
 
