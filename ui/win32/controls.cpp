@@ -118,7 +118,6 @@ std::unique_ptr<NativeControl> Win32Hooks::make_control(OpenWindow& window,
             return nullptr;
         }
         made->timer = start_timer(window, control);
-        made->last_tick = GetTickCount64();
         return made;
     case ControlKind::menu:
     case ControlKind::menu_item:
@@ -437,14 +436,11 @@ void Win32Hooks::label_changed(OpenWindow& window, const OpenControl& label) {
 // most_postponed_ms.
 bool Win32Hooks::timer_falls_due(ULONGLONG now) const {
     for (const auto& [id, window] : layer().open_windows()) {
-        for (const OpenControl* control : window->by_index) {
-            const Win32Control* made = native(*control);
-            if (!made || !made->timer) {
-                continue;
-            }
-            const auto interval = static_cast<ULONGLONG>(control->definition->interval_ms);
-            const ULONGLONG early = std::min<ULONGLONG>(most_postponed_ms / 2, interval / 4);
-            if (now - made->last_tick + early >= interval) {
+        for (const TimerGroup& group : native(*window).timer_groups) {
+            // A round put off behind pending input goes on moments later.
+            const ULONGLONG early =
+                std::min<ULONGLONG>(most_postponed_ms / 2, group.interval_ms / 4);
+            if (group.put_off != 0 || now - group.round_began + early >= group.interval_ms) {
                 return true;
             }
         }

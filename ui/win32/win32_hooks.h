@@ -146,7 +146,6 @@ struct Win32Control final : NativeControl {
     // read-only until an edit replaces all of it.
     bool shows_part = false;
     bool timer = false;
-    ULONGLONG last_tick = 0;   // when the timer last ticked, or was made
     HFONT font = nullptr;      // owned by the font cache
     HBITMAP picture = nullptr; // owned by the picture cache
 };

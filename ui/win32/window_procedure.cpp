@@ -279,7 +279,6 @@ void Win32Hooks::tick_timers(OpenWindow& window, UINT_PTR group_id) {
             arm(native(*still).hwnd, stopped, USER_TIMER_MINIMUM);
             return;
         }
-        native(*timers[next])->last_tick = now;
         layer().timer_ticked(*still, *timers[next]);
     }
     if (first > 0) {
