@@ -192,7 +192,7 @@ middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 tx
 
 # The quote service falls silent: every request now hangs until the
 # client's time-out. The window must still answer within one time-out (5 s).
-kill -USR1 "${desktop_pids[2]}"
+kill -USR1 "$quote_service_pid" || fail "the quote service has gone"
 sleep 2
 main=$(visible_x_window '^Zorvane$')
 activate "$main" || fail "the main window never took the focus"
@@ -209,7 +209,7 @@ echo "at 144 DPI"
 # The quote service speaks again. A fresh copy at 150 %, with holdings in
 # slots 2 and 3 of page 1 and none in slot 1, whose code is typed straight
 # away.
-kill -USR1 "${desktop_pids[2]}"
+kill -USR1 "$quote_service_pid" || fail "the quote service has gone"
 set_dpi 144
 mkdir -p "$work/program-144/Zorvane配置文件"
 cp "$zorvane" "$work/program-144/Zorvane.exe"
