@@ -76,9 +76,8 @@ public:
     bool make(HDC like, int width, int height);
     void release();
     // Selects font into the canvas, where it stays until another is asked
-    // for: under wine, selecting a font into a DC made like the screen's
-    // reads the X resources again, from files, every time.
-    void select_font(HFONT font);
+    // for.
+    void select_font(HFONT font) { font_.select(dc_, font); }
 
     HDC dc() const { return dc_; }
     int width() const { return width_; }
@@ -88,8 +87,7 @@ private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
-    HGDIOBJ previous_font_ = nullptr; // the DC's own, while one of ours is in
-    HFONT font_ = nullptr;
+    KeptFont font_;
     int width_ = 0;
     int height_ = 0;
 };
