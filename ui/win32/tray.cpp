@@ -36,6 +36,10 @@ void Win32Hooks::show_tray_icon(OpenWindow& window, const core::ByteBuffer& icon
         DestroyIcon(made.tray_icon);
     }
     made.tray_icon = replacement;
+    // At once, though the shell may take a while to answer: under wine an
+    // entry docked into the notification area while a window of ours is
+    // active takes the keyboard focus to the icon's own window, so at
+    // start-up it must come before the main window is shown.
     show_tray(window);
 }
 
