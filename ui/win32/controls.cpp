@@ -350,7 +350,8 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
         return;
     }
     HDC background = backdrop(window, target);
-    MemoryCanvas& buffer = native(window).label_buffer;
+    const HFONT font = label_font(window, label, label.text_height);
+    MemoryCanvas& buffer = native(window).label_buffers[font];
     if (!background || ((buffer.width() < width || buffer.height() < height) &&
                         !buffer.make(target, std::max(width, buffer.width()),
                                      std::max(height, buffer.height())))) {
@@ -364,7 +365,7 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    buffer.select_font(label_font(window, label, label.text_height));
+    buffer.select_font(font);
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,

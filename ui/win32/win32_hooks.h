@@ -28,6 +28,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,10 +117,12 @@ struct Win32Window final : NativeWindow {
     HBITMAP background = nullptr;      // owned by the picture cache
     HBRUSH background_brush = nullptr; // owned
     // The background painted once at the client size, which labels copy
-    // their part of, and the buffer labels are composed in so that one
-    // changing every second never flickers.
+    // their part of, and the buffers labels are composed in so that one
+    // changing every second never flickers: one for each font, which stays
+    // selected in it, as under wine selecting a font into a DC made like the
+    // screen's reads the X resources again, from files.
     MemoryCanvas backdrop;
-    MemoryCanvas label_buffer;
+    std::map<HFONT, MemoryCanvas> label_buffers;
     // Labels changed since the window was last drawn on, in the order they
     // changed; each once.
     std::vector<const OpenControl*> changed_labels;
