@@ -14,9 +14,6 @@
 
 namespace zorvane::ui::win32 {
 
-// A memory DC like the screen's, for asking about fonts and measuring text:
-// the screen's own DC costs wine a trip to its server each time it is taken
-// and given back.
 // A font kept selected in a DC until another is asked for: under wine,
 // selecting a font into a DC made like the screen's reads the X resources
 // again, from files, every time. The font cache frees its fonts only with
@@ -47,6 +44,9 @@ private:
     HFONT font_ = nullptr;
 };
 
+// A memory DC like the screen's, for asking about fonts and measuring text:
+// the screen's own DC costs wine a trip to its server each time it is taken
+// and given back.
 class FontQueryDc {
 public:
     FontQueryDc()
