@@ -212,12 +212,16 @@ void perform(Exchange& exchange) {
         error = read_body(exchange, body);
     }
     set_context(request, nullptr);
-    const std::lock_guard lock(exchange.monitor);
-    exchange.error = error;
-    exchange.head = std::move(head);
-    exchange.head_cut = head_cut;
-    exchange.body = std::move(body);
-    exchange.done = true;
+    {
+        const std::lock_guard lock(exchange.monitor);
+        exchange.error = error;
+        exchange.head = std::move(head);
+        exchange.head_cut = head_cut;
+        exchange.body = std::move(body);
+        exchange.done = true;
+    }
+    // The worker holds the exchange, and with it the monitor, until it has
+    // woken the caller.
     exchange.monitor.notify_all();
 }
 
@@ -280,14 +284,18 @@ ExchangeWorker::~ExchangeWorker() {
 }
 
 void ExchangeWorker::hand(std::shared_ptr<Exchange> exchange) {
-    const std::lock_guard lock(monitor_);
-    next_ = std::move(exchange);
+    {
+        const std::lock_guard lock(monitor_);
+        next_ = std::move(exchange);
+    }
     monitor_.notify_all();
 }
 
 void ExchangeWorker::retire() {
-    const std::lock_guard lock(monitor_);
-    retired_ = true;
+    {
+        const std::lock_guard lock(monitor_);
+        retired_ = true;
+    }
     monitor_.notify_all();
 }
 

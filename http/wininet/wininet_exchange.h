@@ -31,7 +31,9 @@ class Monitor {
 public:
     void lock() { AcquireSRWLockExclusive(&lock_); }
     void unlock() { ReleaseSRWLockExclusive(&lock_); }
-    // With the lock held: wakes every thread that waits.
+    // Wakes every thread that waits. Called after the lock is let go, so
+    // that a thread woken on the other core does not find it still held and
+    // sleep again at once, a second round trip through the kernel.
     void notify_all() { WakeAllConditionVariable(&changed_); }
     // With the lock held: waits until `ready` holds, or at most until the
     // deadline; whether it holds.

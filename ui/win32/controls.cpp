@@ -291,21 +291,8 @@ bool MemoryCanvas::make(HDC like, int width, int height) {
     return true;
 }
 
-void MemoryCanvas::select_font(HFONT font) {
-    if (!dc_ || font == font_) {
-        return;
-    }
-    HGDIOBJ replaced = SelectObject(dc_, font);
-    if (!previous_font_) {
-        previous_font_ = replaced;
-    }
-    font_ = font;
-}
-
 void MemoryCanvas::release() {
-    if (dc_ && previous_font_) {
-        SelectObject(dc_, previous_font_);
-    }
+    font_.restore(dc_);
     if (dc_ && previous_) {
         SelectObject(dc_, previous_);
     }
@@ -318,8 +305,6 @@ void MemoryCanvas::release() {
     dc_ = nullptr;
     bitmap_ = nullptr;
     previous_ = nullptr;
-    previous_font_ = nullptr;
-    font_ = nullptr;
     width_ = 0;
     height_ = 0;
 }
@@ -365,7 +350,8 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
         return;
     }
     HDC background = backdrop(window, target);
-    MemoryCanvas& buffer = native(window).label_buffer;
+    const HFONT font = label_font(window, label, label.text_height);
+    MemoryCanvas& buffer = native(window).label_buffers[font];
     if (!background || ((buffer.width() < width || buffer.height() < height) &&
                         !buffer.make(target, std::max(width, buffer.width()),
                                      std::max(height, buffer.height())))) {
@@ -379,7 +365,7 @@ void Win32Hooks::paint_label(const OpenWindow& window, const OpenControl& label,
     }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, system_colour(label.colour));
-    buffer.select_font(label_font(window, label, label.text_height));
+    buffer.select_font(font);
     std::wstring text = to_wide(label.label_text);
     RECT text_area = local;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &text_area,
@@ -470,13 +456,11 @@ void Win32Hooks::draw_changed_labels() {
         if (!IsWindowVisible(made.hwnd)) {
             continue;
         }
-        // One DC of the window for all its labels: under wine, giving a DC
-        // back reads the X resources again, from files. Labels never overlap
-        // the controls beside them (ui/label_space.h), so the window's DC,
-        // which its children do not clip, stays inside each label's own
-        // rectangle.
-        HDC dc = IsIconic(made.hwnd) ? nullptr
-                                     : GetDCEx(made.hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        // The window's own DC for all its labels, the labels with windows of
+        // their own too. Labels never overlap the controls beside them
+        // (ui/label_space.h), so the DC, which the window's children do not
+        // clip, stays inside each label's own rectangle.
+        HDC dc = IsIconic(made.hwnd) ? nullptr : GetDCEx(made.hwnd, nullptr, DCX_CLIPSIBLINGS);
         for (const OpenControl* label : changed) {
             HWND hwnd = native(*label)->hwnd;
             const RECT area = made.scale.to_device(label->rect);
@@ -615,11 +599,9 @@ int Win32Hooks::font_height(const OpenWindow& window, const OpenControl& label) 
 int Win32Hooks::text_width(const OpenWindow& window, const OpenControl& label, const Text& text,
                            int height) {
     const std::wstring wide = to_wide(text);
-    HDC dc = measuring_dc_.dc();
-    HGDIOBJ previous = SelectObject(dc, label_font(window, label, height));
+    HDC dc = measuring_dc_.with_font(label_font(window, label, height));
     SIZE size{};
     GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc, previous);
     // Rounded up, so that a text said to fit never loses its last pixel.
     const int dpi = native(window).scale.dpi();
     return (size.cx * layout_dpi + dpi - 1) / dpi;

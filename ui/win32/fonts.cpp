@@ -29,11 +29,9 @@ bool face_installed(const std::wstring& face, BYTE charset) {
 
 // How wide the ten digits are, side by side, in a font.
 int digits_width(HFONT font) {
-    const FontQueryDc query;
-    HGDIOBJ previous = SelectObject(query.dc(), font);
+    FontQueryDc query;
     SIZE size{};
-    GetTextExtentPoint32W(query.dc(), L"0123456789", 10, &size);
-    SelectObject(query.dc(), previous);
+    GetTextExtentPoint32W(query.with_font(font), L"0123456789", 10, &size);
     return size.cx;
 }
 

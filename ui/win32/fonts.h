@@ -14,6 +14,36 @@
 
 namespace zorvane::ui::win32 {
 
+// A font kept selected in a DC until another is asked for: under wine,
+// selecting a font into a DC made like the screen's reads the X resources
+// again, from files, every time. The font cache frees its fonts only with
+// itself, so one may stay selected.
+class KeptFont {
+public:
+    void select(HDC dc, HFONT font) {
+        if (!dc || font == font_) {
+            return;
+        }
+        HGDIOBJ replaced = SelectObject(dc, font);
+        if (!own_) {
+            own_ = replaced;
+        }
+        font_ = font;
+    }
+    // Puts the DC's own font back, before the DC goes.
+    void restore(HDC dc) {
+        if (dc && own_) {
+            SelectObject(dc, own_);
+        }
+        own_ = nullptr;
+        font_ = nullptr;
+    }
+
+private:
+    HGDIOBJ own_ = nullptr; // the DC's own, while one of ours is in
+    HFONT font_ = nullptr;
+};
+
 // A memory DC like the screen's, for asking about fonts and measuring text:
 // the screen's own DC costs wine a trip to its server each time it is taken
 // and given back.
@@ -22,6 +52,7 @@ public:
     FontQueryDc()
         : dc_(CreateCompatibleDC(nullptr)) {}
     ~FontQueryDc() {
+        font_.restore(dc_);
         if (dc_) {
             DeleteDC(dc_);
         }
@@ -30,9 +61,16 @@ public:
     FontQueryDc& operator=(const FontQueryDc&) = delete;
 
     HDC dc() const { return dc_; }
+    // The DC with the font selected, where it stays: labels are measured at
+    // every change, mostly in the font measured just before.
+    HDC with_font(HFONT font) {
+        font_.select(dc_, font);
+        return dc_;
+    }
 
 private:
     HDC dc_;
+    KeptFont font_;
 };
 
 class FontCache {

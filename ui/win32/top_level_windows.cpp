@@ -106,7 +106,11 @@ Win32Window::~Win32Window() {
 Win32Hooks::Win32Hooks() {
     WNDCLASSEXW windows_class{};
     windows_class.cbSize = sizeof(windows_class);
-    windows_class.style = CS_DBLCLKS;
+    // Each window keeps a DC of its own, which its changed labels are drawn
+    // on every second: under wine, taking a DC from the shared cache works
+    // out its visible region anew, and giving it back reads the X resources
+    // again, from files.
+    windows_class.style = CS_DBLCLKS | CS_OWNDC;
     windows_class.lpfnWndProc = &Win32Hooks::window_procedure;
     windows_class.hInstance = instance_;
     windows_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);

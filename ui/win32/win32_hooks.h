@@ -28,6 +28,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,9 +77,8 @@ public:
     bool make(HDC like, int width, int height);
     void release();
     // Selects font into the canvas, where it stays until another is asked
-    // for: under wine, selecting a font into a DC made like the screen's
-    // reads the X resources again, from files, every time.
-    void select_font(HFONT font);
+    // for.
+    void select_font(HFONT font) { font_.select(dc_, font); }
 
     HDC dc() const { return dc_; }
     int width() const { return width_; }
@@ -88,8 +88,7 @@ private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
-    HGDIOBJ previous_font_ = nullptr; // the DC's own, while one of ours is in
-    HFONT font_ = nullptr;
+    KeptFont font_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -118,10 +117,12 @@ struct Win32Window final : NativeWindow {
     HBITMAP background = nullptr;      // owned by the picture cache
     HBRUSH background_brush = nullptr; // owned
     // The background painted once at the client size, which labels copy
-    // their part of, and the buffer labels are composed in so that one
-    // changing every second never flickers.
+    // their part of, and the buffers labels are composed in so that one
+    // changing every second never flickers: one for each font, which stays
+    // selected in it, as under wine selecting a font into a DC made like the
+    // screen's reads the X resources again, from files.
     MemoryCanvas backdrop;
-    MemoryCanvas label_buffer;
+    std::map<HFONT, MemoryCanvas> label_buffers;
     // Labels changed since the window was last drawn on, in the order they
     // changed; each once.
     std::vector<const OpenControl*> changed_labels;

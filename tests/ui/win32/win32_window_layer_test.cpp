@@ -189,8 +189,7 @@ struct LabelPixels {
 };
 
 // The label is an area of the window's client area, which draws it.
-LabelPixels label_pixels(HWND window, const RECT& area, Colour background) {
-    HDC dc = GetDC(window);
+LabelPixels label_pixels_in(HDC dc, const RECT& area, Colour background) {
     LabelPixels seen;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < area.right; ++x) {
@@ -199,6 +198,12 @@ LabelPixels label_pixels(HWND window, const RECT& area, Colour background) {
         }
     }
     seen.background_in_corner = GetPixel(dc, area.right - 2, area.bottom - 2) == background;
+    return seen;
+}
+
+LabelPixels label_pixels(HWND window, const RECT& area, Colour background) {
+    HDC dc = GetDC(window);
+    const LabelPixels seen = label_pixels_in(dc, area, background);
     ReleaseDC(window, dc);
     return seen;
 }
@@ -262,6 +267,47 @@ TEST_F(Win32LayerTest, LabelsShowTheirLatestTextOverTheWindowsBackground) {
     layer_->process_pending();
     ShowWindow(hwnd(), SW_SHOW);
     EXPECT_TRUE(pump_until([&] { return showing(true); })) << "the text set while hidden";
+}
+
+// The window draws its changed labels on a DC of its own, kept from one
+// change to the next: after the window moved, a change is drawn where the
+// window now stands, read here through a DC of the system's cache, which
+// knows nothing of the window's own.
+TEST_F(Win32LayerTest, ALabelChangedAfterItsWindowMovedIsDrawnWhereItNowStands) {
+    constexpr Colour background = 0x00C08040;
+    definition_.background = background;
+    definition_.controls.push_back(red_label("price", 200, 10, Text()));
+    open();
+    const ControlRef price_label{test_window, "price"};
+    const RECT label = label_area(price_label);
+    const auto on_screen = [&] {
+        HDC dc = GetDCEx(hwnd(), nullptr, DCX_CACHE);
+        const LabelPixels seen = label_pixels_in(dc, label, background);
+        ReleaseDC(hwnd(), dc);
+        return seen;
+    };
+    const auto set_price = [&](const char* text) {
+        on_button_ = [&, text] {
+            layer_->assign_property(price_label, Property::label_text, Text(text));
+        };
+        return driver_->click({test_window, "button"});
+    };
+    ASSERT_TRUE(set_price("8888"));
+    ASSERT_TRUE(pump_until([&] { return on_screen().reddish > 0; })) << "drawn before the move";
+
+    RECT outer{};
+    GetWindowRect(hwnd(), &outer);
+    SetWindowPos(hwnd(), nullptr, outer.left + 64, outer.top + 48, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(set_price(""));
+    ASSERT_TRUE(pump_until([&] {
+        const LabelPixels now = on_screen();
+        return now.reddish == 0 && now.background_in_corner;
+    })) << "the window moved and shows no text";
+
+    ASSERT_TRUE(set_price("8888"));
+    EXPECT_FALSE(paint_pending(hwnd(), label));
+    EXPECT_GT(on_screen().reddish, 0) << "the change drawn where the window stands now";
 }
 
 // Labels changed by timers that keep falling due are drawn all the same.
