@@ -115,7 +115,7 @@ focus_in_code_box() { # text
 }
 sleep 2
 wait_up_to 10 focus_in_code_box 600036 ||
-  fail "the focus is not in 代码1 at start; Windows' view:"$'\n'"$(win32_windows)"
+  fail "the focus is not in 代码1 at start; Windows' view:"$'\n'"$(windows_view)"
 wait_up_to 5 read_main_scale || fail "no scale for the main window: $(tail -n 5 "$lister_log")"
 client_width=$scale_width
 client_height=$scale_height
@@ -222,7 +222,7 @@ desktop_pids+=($program)
 wait_up_to 30 main_shown || fail "main window not shown at 144 DPI"
 code_box="$(at_dpi 16 144) $(at_dpi 32 144) $(at_dpi 45 144) $(at_dpi 24 144) edit"
 wait_up_to 10 focus_in_code_box "" ||
-  fail "the focus is not in an empty 代码1 at start; Windows' view:"$'\n'"$(win32_windows)"
+  fail "the focus is not in an empty 代码1 at start; Windows' view:"$'\n'"$(windows_view)"
 xdotool type --delay 60 600036
 wait_up_to 5 focus_in_code_box 600036 || fail "typing straight away did not fill 代码1: $(focus_line)"
 wait_up_to 5 read_main_scale || fail "no scale for the main window at 144 DPI: $(tail -n 5 "$lister_log")"
