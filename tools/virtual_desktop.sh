@@ -166,7 +166,9 @@ start_window_manager() {
 }
 
 # start_desktop [QUOTE_SERVICE [service options]]: gives false when a part did
-# not come up; points the program at the quote service when one is given.
+# not come up; points the program at the quote service when one is given and
+# sets quote_service_pid. Its place in desktop_pids varies: openbox may have
+# been started more than once.
 start_desktop() {
   local service=${1:-}
   shift || true
@@ -180,7 +182,8 @@ start_desktop() {
   wait_up_to 30 xdotool search --name '^panel$' || { echo "no notification area" >&2; return 1; }
   [ -n "$service" ] || return 0
   "$service" --port 0 "$@" >"$work/port" &
-  desktop_pids+=($!)
+  quote_service_pid=$!
+  desktop_pids+=($quote_service_pid)
   wait_for test -s "$work/port" || { echo "quote service did not start" >&2; return 1; }
   export ZORVANE_QUOTE_HOST="127.0.0.1:$(head -n1 "$work/port")"
 }

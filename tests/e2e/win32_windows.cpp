@@ -13,12 +13,16 @@
 //                           unaware of display scaling, 1 for one aware of
 //                           the system's scale, 2 for one aware of each
 //                           screen's
+//   win32_windows --foreground
+//                           "foreground <class> <title>" of the window that
+//                           takes the keyboard now, and "focus <class>
+//                           <text>" of the control in it that has the focus;
+//                           "foreground none" when no window is active
 //
 // It starts with Zorvane.exe's manifest: aware of each screen's scale, it
 // sees every window in device pixels, never scaled for it.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <windows.h>
@@ -37,6 +41,21 @@ std::string title_of(HWND window) {
     return utf8(title);
 }
 
+std::string class_of(HWND window) {
+    wchar_t kind[64] = {};
+    GetClassNameW(window, kind, 64);
+    return utf8(kind);
+}
+
+// A control's text through WM_GETTEXT, which the system carries across
+// processes.
+std::string text_of(HWND control) {
+    wchar_t text[256] = {};
+    SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+    return utf8(text);
+}
+
 void list_focus(HWND window) {
     GUITHREADINFO thread{};
     thread.cbSize = sizeof(thread);
@@ -47,14 +66,9 @@ void list_focus(HWND window) {
     RECT place{};
     GetWindowRect(thread.hwndFocus, &place);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    wchar_t kind[64] = {};
-    GetClassNameW(thread.hwndFocus, kind, 64);
-    // WM_GETTEXT, which the system carries across processes.
-    wchar_t text[256] = {};
-    SendMessageTimeoutW(thread.hwndFocus, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 2000, nullptr);
     std::printf("focus %ld %ld %ld %ld %s %s\n", place.left, place.top, place.right - place.left,
-                place.bottom - place.top, utf8(kind).c_str(), utf8(text).c_str());
+                place.bottom - place.top, class_of(thread.hwndFocus).c_str(),
+                text_of(thread.hwndFocus).c_str());
 }
 
 BOOL CALLBACK list_window(HWND window, LPARAM) {
@@ -83,10 +97,30 @@ BOOL CALLBACK list_scale(HWND window, LPARAM) {
     return TRUE;
 }
 
+void list_foreground() {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    HWND foreground = GetForegroundWindow();
+    if (!foreground) {
+        std::printf("foreground none\n");
+        return;
+    }
+    std::printf("foreground %s %s\n", class_of(foreground).c_str(), title_of(foreground).c_str());
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(foreground, nullptr), &thread) &&
+        thread.hwndFocus) {
+        std::printf("focus %s %s\n", class_of(thread.hwndFocus).c_str(),
+                    text_of(thread.hwndFocus).c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool scale = argc > 1 && std::strcmp(argv[1], "--scale") == 0;
-    EnumWindows(scale ? &list_scale : &list_window, 0);
+    const std::string option = argc > 1 ? argv[1] : "";
+    if (option == "--foreground") {
+        list_foreground();
+        return 0;
+    }
+    EnumWindows(option == "--scale" ? &list_scale : &list_window, 0);
     return 0;
 }

@@ -34,23 +34,13 @@ out=$4
 width=1280
 height=800
 
-if [ -z "${ZORVANE_E2E_INSIDE:-}" ]; then
-  mkdir -p "$out"
-  ZORVANE_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" "$0" "$@"
-fi
-
+failure_shot=windows-failure.png
+source "$(dirname "$0")/virtual_screen.sh"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-source "$repo/tools/virtual_desktop.sh"
 wine_run="$repo/tools/wine-run.sh"
 # A wine prefix of its own, whose server starts on this screen: the shared
 # one's, warmed up for the other tests without a screen, can make no window.
 export ZORVANE_WINEPREFIX=$repo/build/wine-prefix-desktop
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/windows-failure.png" 2>/dev/null || true
-  exit 1
-}
 
 source "$repo/tests/e2e/wine_windows.sh"
 lister_log=$out/windows-lister.log
@@ -114,11 +104,18 @@ program=$!
 desktop_pids+=($program)
 wait_up_to 30 main_shown || fail "main window not shown"
 main=$(visible_x_window '^Zorvane$')
+# The keyboard focus is in 代码1, which shows the code loaded from page 1,
+# still after a while in which a window shown before could have taken it.
+# Read from Windows' side, which is asked again for a few seconds: a lister
+# started while wine is busy has come back with nothing.
+code_box="16 32 45 24 edit"
+focus_in_code_box() { # text
+  read -r fl ft fw fh kind text < <(focus_line)
+  [ "$fl $ft $fw $fh ${kind,,} $text" = "$code_box $1" ]
+}
 sleep 2
-# The keyboard focus starts in 代码1, which shows the code loaded from page 1.
-read -r fl ft fw fh kind text < <(focus_line) || true
-[ "$fl $ft $fw $fh ${kind,,} $text" = "16 32 45 24 edit 600036" ] ||
-  fail "the focus is not in 代码1 at start: $fl $ft $fw $fh $kind $text"
+wait_up_to 10 focus_in_code_box 600036 ||
+  fail "the focus is not in 代码1 at start; Windows' view:"$'\n'"$(windows_view)"
 wait_up_to 5 read_main_scale || fail "no scale for the main window: $(tail -n 5 "$lister_log")"
 client_width=$scale_width
 client_height=$scale_height
@@ -195,7 +192,7 @@ middle=$(import -window root -crop 1x1+$((fx + fw / 2))+$((fy + 10)) -depth 8 tx
 
 # The quote service falls silent: every request now hangs until the
 # client's time-out. The window must still answer within one time-out (5 s).
-kill -USR1 "${desktop_pids[2]}"
+kill -USR1 "$quote_service_pid" || fail "the quote service has gone"
 sleep 2
 main=$(visible_x_window '^Zorvane$')
 activate "$main" || fail "the main window never took the focus"
@@ -212,7 +209,7 @@ echo "at 144 DPI"
 # The quote service speaks again. A fresh copy at 150 %, with holdings in
 # slots 2 and 3 of page 1 and none in slot 1, whose code is typed straight
 # away.
-kill -USR1 "${desktop_pids[2]}"
+kill -USR1 "$quote_service_pid" || fail "the quote service has gone"
 set_dpi 144
 mkdir -p "$work/program-144/Zorvane配置文件"
 cp "$zorvane" "$work/program-144/Zorvane.exe"
@@ -224,11 +221,8 @@ program=$!
 desktop_pids+=($program)
 wait_up_to 30 main_shown || fail "main window not shown at 144 DPI"
 code_box="$(at_dpi 16 144) $(at_dpi 32 144) $(at_dpi 45 144) $(at_dpi 24 144) edit"
-focus_in_code_box() { # text
-  read -r fl ft fw fh kind text < <(focus_line)
-  [ "$fl $ft $fw $fh ${kind,,} $text" = "$code_box $1" ]
-}
-wait_up_to 10 focus_in_code_box "" || fail "the focus is not in an empty 代码1 at start: $(focus_line)"
+wait_up_to 10 focus_in_code_box "" ||
+  fail "the focus is not in an empty 代码1 at start; Windows' view:"$'\n'"$(windows_view)"
 xdotool type --delay 60 600036
 wait_up_to 5 focus_in_code_box 600036 || fail "typing straight away did not fill 代码1: $(focus_line)"
 wait_up_to 5 read_main_scale || fail "no scale for the main window at 144 DPI: $(tail -n 5 "$lister_log")"

@@ -15,6 +15,13 @@ focus_line() {
     $1 == "focus" && owner == "Zorvane" { sub(/^focus /, ""); print; exit }
     $1 != "focus" { owner = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ [^ ]+ ?/, "", owner) }'
 }
+# Everything Windows shows, for a failure's message: the windows, the focus
+# each holds, and the window that takes the keyboard now ("foreground none"
+# when Windows has no active window, whatever the window manager shows).
+windows_view() {
+  win32_windows
+  win32_windows --foreground
+}
 # A figure of the layout at a DPI, to the nearest pixel.
 at_dpi() { echo $((($1 * $2 + 48) / 96)); }
 # The display scale of the prefix, which wine reads when a program starts.
