@@ -27,7 +27,7 @@ source "$(dirname "$0")/../tools/virtual_desktop.sh"
 # The service starts answering; SIGUSR1 switches it to hanging and back.
 requests="$work/requests"
 start_desktop "$build/tools/quote_service/zorvane-quote-service" --request-log "$requests"
-service=${desktop_pids[-1]}
+service=$quote_service_pid
 
 mkdir -p "$work/program/Zorvane配置文件"
 cp "$build/app/zorvane" "$work/program/zorvane"
